@@ -1,0 +1,14 @@
+#pragma once
+// Where the system's memory lives: one data directory per user.
+
+#include <filesystem>
+
+#include "vesk_store/error.h"
+
+namespace vesk_store {
+
+// `Library/Application Support/vesk` under HOME, or the earlier-name `.../qiv` while only that one
+// exists. Creates nothing; recomputed at every call. Error::Io when HOME is not set.
+Result<std::filesystem::path> app_data_dir();
+
+}  // namespace vesk_store
