@@ -1,0 +1,17 @@
+#include "vesk_store/conn.h"
+
+namespace vesk_store::conn {
+
+Result<void> common_pragmas(Connection& conn) {
+  for (const char* pragma : {
+           "PRAGMA trusted_schema = ON",
+           "PRAGMA foreign_keys = ON",
+           "PRAGMA busy_timeout = 5000",
+           "PRAGMA temp_store = MEMORY",
+       }) {
+    if (auto r = conn.exec(pragma); !r) return std::unexpected(r.error());
+  }
+  return {};
+}
+
+}  // namespace vesk_store::conn
