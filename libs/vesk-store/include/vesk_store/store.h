@@ -14,10 +14,19 @@
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_store/error.h"
 #include "vesk_store/key.h"
+#include "vesk_store/methods/archive.h"
+#include "vesk_store/methods/blocklist.h"
+#include "vesk_store/methods/knowledge.h"
+#include "vesk_store/methods/semantic.h"
 
 namespace vesk_store {
 
-class Store {
+// The methods of each family of tables are declared in vesk_store/methods/<family>.h and
+// implemented under src/<family>/; Store inherits them so that callers write store.method(...).
+class Store : public detail::ArchiveMethods,
+              public detail::BlocklistMethods,
+              public detail::KnowledgeMethods,
+              public detail::SemanticMethods {
  public:
   // The data directory joined with user.db.
   static Result<std::filesystem::path> default_path();
