@@ -1,0 +1,107 @@
+#include "vesk_server/proto/request.h"
+
+#include <array>
+
+#include "vesk_server/proto/codec.h"
+
+namespace vesk_server::proto {
+namespace {
+
+using Op = Request::Op;
+constexpr std::size_t kOps = std::variant_size_v<Op>;
+static_assert(kOps == 55);
+
+template <std::size_t... I>
+constexpr std::array<std::string_view, kOps> collect_wire_names(std::index_sequence<I...>) {
+  return {std::variant_alternative_t<I, Op>::wire...};
+}
+constexpr auto kWireNames = collect_wire_names(std::make_index_sequence<kOps>{});
+
+using ReadOp = std::expected<Request, ReadError> (*)(const json::Tagged&);
+
+template <std::size_t I>
+std::expected<Request, ReadError> read_op(const json::Tagged& tagged) {
+  using T = std::variant_alternative_t<I, Op>;
+  T value{};
+  std::string err;
+  const codec::Ctx ctx{codec::Dialect::request};
+  bool ok = tagged.array_form ? codec::match_array(tagged.elements, value, ctx, err, "struct variant Request::", T::variant)
+                              : codec::match_object(tagged.members, value, ctx, err);
+  // Member faults are found after the text was read: they carry no position.
+  if (!ok) return std::unexpected(ReadError{ReadCategory::data, 0, 0, std::move(err)});
+  return Request{std::move(value)};
+}
+
+template <std::size_t... I>
+constexpr std::array<ReadOp, kOps> collect_readers(std::index_sequence<I...>) {
+  return {&read_op<I>...};
+}
+constexpr auto kReaders = collect_readers(std::make_index_sequence<kOps>{});
+
+}  // namespace
+
+std::span<const std::string_view> request_wire_names() { return kWireNames; }
+
+std::expected<Request, ReadError> Request::deserialize(std::string_view text) {
+  const json::TagRules rules{"op", kWireNames, kWireNames, "internally tagged enum Request", kMaxRequestBytes};
+  auto tagged = json::parse_tagged(text, rules);
+  if (!tagged) return std::unexpected(std::move(tagged.error()));
+  auto request = kReaders[tagged->index](*tagged);
+  if (!request) return request;
+  // What follows the request is judged only after its members.
+  if (tagged->trailing) return std::unexpected(std::move(*tagged->trailing));
+  return request;
+}
+
+void Request::serialize(std::string& out) const {
+  std::visit(
+      [&](const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        ObjectWriter w(out);
+        w.open();
+        w.name("op");
+        write_string(out, T::wire);
+        codec::write_members(w, value);
+        w.close();
+      },
+      op);
+}
+
+std::string Request::serialize() const {
+  std::string out;
+  out.reserve(64);
+  serialize(out);
+  return out;
+}
+
+std::string_view Request::wire_name() const { return kWireNames[op.index()]; }
+
+std::string_view Request::variant_name() const {
+  return std::visit([](const auto& value) { return std::remove_cvref_t<decltype(value)>::variant; }, op);
+}
+
+bool Request::is_write() const {
+  return std::visit(
+      [](const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (T::op_class == OpClass::write_when_applied) {
+          return value.apply;
+        } else {
+          return T::op_class == OpClass::write;
+        }
+      },
+      op);
+}
+
+std::string Request::debug() const {
+  std::string out;
+  std::visit(
+      [&](const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        codec::debug_members(out, T::variant, value);
+      },
+      op);
+  return out;
+}
+
+}  // namespace vesk_server::proto

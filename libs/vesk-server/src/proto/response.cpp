@@ -1,0 +1,120 @@
+#include "vesk_server/proto/response.h"
+
+#include <algorithm>
+#include <array>
+
+#include "vesk_server/proto/codec.h"
+
+namespace vesk_server::proto {
+namespace {
+
+using Kind = Response::Kind;
+constexpr std::size_t kKinds = std::variant_size_v<Kind>;
+
+template <std::size_t... I>
+constexpr std::array<std::string_view, kKinds> collect_wire_names(std::index_sequence<I...>) {
+  return {std::variant_alternative_t<I, Kind>::wire...};
+}
+constexpr auto kKindWireNames = collect_wire_names(std::make_index_sequence<kKinds>{});
+
+constexpr bool all_kinds_listed() {
+  for (std::string_view name : kKindWireNames) {
+    if (std::find(kResponseWireNames.begin(), kResponseWireNames.end(), name) == kResponseWireNames.end()) return false;
+  }
+  return true;
+}
+static_assert(all_kinds_listed(), "every reply kind's wire name stands in kResponseWireNames");
+
+using ReadKind = std::expected<Response, ReadError> (*)(const json::Tagged&);
+
+template <std::size_t I>
+std::expected<Response, ReadError> read_kind(const json::Tagged& tagged) {
+  using T = std::variant_alternative_t<I, Kind>;
+  T value{};
+  std::string err;
+  const codec::Ctx ctx{codec::Dialect::reply};
+  bool ok = tagged.array_form
+                ? codec::match_array(tagged.elements, value, ctx, err, "struct variant Response::", T::variant)
+                : codec::match_object(tagged.members, value, ctx, err);
+  if (!ok) return std::unexpected(ReadError{ReadCategory::data, 0, 0, std::move(err)});
+  return Response{std::move(value)};
+}
+
+template <std::size_t... I>
+constexpr std::array<ReadKind, kKinds> collect_readers(std::index_sequence<I...>) {
+  return {&read_kind<I>...};
+}
+constexpr auto kReaders = collect_readers(std::make_index_sequence<kKinds>{});
+
+}  // namespace
+
+Response Response::hello(bool writable) {
+  return Response{Hello{kProtocolVersion, std::string(kDaemonVersion), writable}};
+}
+
+Response Response::ok(std::optional<std::string> state) { return Response{Ok{std::move(state)}}; }
+
+Response Response::error(std::string message) { return Response{Error{std::move(message)}}; }
+
+Response Response::malformed_request(const ReadError& error) {
+  return Response{Error{malformed_request_message(error)}};
+}
+
+std::expected<Response, ReadError> Response::deserialize(std::string_view text) {
+  const json::TagRules rules{"kind", kKindWireNames, kResponseWireNames, "internally tagged enum Response",
+                             kMaxResponseBytes};
+  auto tagged = json::parse_tagged(text, rules);
+  if (!tagged) return std::unexpected(std::move(tagged.error()));
+  auto response = kReaders[tagged->index](*tagged);
+  if (!response) return response;
+  if (tagged->trailing) return std::unexpected(std::move(*tagged->trailing));
+  return response;
+}
+
+void Response::serialize(std::string& out) const {
+  std::visit(
+      [&](const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        ObjectWriter w(out);
+        w.open();
+        w.name("kind");
+        write_string(out, T::wire);
+        codec::write_members(w, value);
+        w.close();
+      },
+      kind);
+}
+
+std::string Response::serialize() const {
+  std::string out;
+  out.reserve(128);
+  serialize(out);
+  return out;
+}
+
+std::string Response::to_line() const {
+  std::string out;
+  out.reserve(128);
+  serialize(out);
+  out.push_back('\n');
+  return out;
+}
+
+std::string_view Response::wire_name() const { return kKindWireNames[kind.index()]; }
+
+std::string_view Response::variant_name() const {
+  return std::visit([](const auto& value) { return std::remove_cvref_t<decltype(value)>::variant; }, kind);
+}
+
+std::string Response::debug() const {
+  std::string out;
+  std::visit(
+      [&](const auto& value) {
+        using T = std::remove_cvref_t<decltype(value)>;
+        codec::debug_members(out, T::variant, value);
+      },
+      kind);
+  return out;
+}
+
+}  // namespace vesk_server::proto

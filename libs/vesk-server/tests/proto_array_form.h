@@ -1,0 +1,59 @@
+#pragma once
+// Turns a message written in the object form into the array form: the tag, then the members'
+// values in the order the writer put them.
+
+#include <string>
+#include <string_view>
+
+#include "vesk_server/proto/json_value.h"
+#include "vesk_server/proto/json_write.h"
+
+namespace proto_array_form {
+
+namespace json = vesk_server::proto::json;
+
+inline void write_value(std::string& out, const json::Value& v) {
+  struct W {
+    std::string& out;
+    void operator()(const json::Null&) { out += "null"; }
+    void operator()(bool b) { out += b ? "true" : "false"; }
+    void operator()(std::int64_t i) { out += std::to_string(i); }
+    void operator()(std::uint64_t u) { out += std::to_string(u); }
+    void operator()(double d) { vesk_server::proto::write_double(out, d); }
+    void operator()(const std::string& s) { vesk_server::proto::write_string(out, s); }
+    void operator()(const json::Array& a) {
+      out.push_back('[');
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i) out.push_back(',');
+        write_value(out, a[i]);
+      }
+      out.push_back(']');
+    }
+    void operator()(const json::Object& o) {
+      out.push_back('{');
+      for (std::size_t i = 0; i < o.size(); ++i) {
+        if (i) out.push_back(',');
+        vesk_server::proto::write_string(out, o[i].name);
+        out.push_back(':');
+        write_value(out, o[i].value);
+      }
+      out.push_back('}');
+    }
+  };
+  std::visit(W{out}, v.v);
+}
+
+// `{"op":"x","a":1,"b":null}` -> `["x",1,null]`.
+inline std::string to_array_form(std::string_view object_text) {
+  auto v = json::parse(object_text, 1 << 20);
+  const auto& members = std::get<json::Object>(v->v);
+  std::string out = "[";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i) out.push_back(',');
+    write_value(out, members[i].value);
+  }
+  out.push_back(']');
+  return out;
+}
+
+}  // namespace proto_array_form
