@@ -1,0 +1,20 @@
+#pragma once
+// The one-shot client: one connection, one request, one reply.
+
+#include <chrono>
+#include <filesystem>
+
+#include "vesk_server/proto/request.h"
+#include "vesk_server/proto/response.h"
+#include "vesk_server/transport_error.h"
+
+namespace vesk_server {
+
+// Connects to the socket at `path`, sends `request` as one line and reads one reply line. The
+// time-out bounds the connect and each send and receive on its own; it must not be zero
+// ("cannot set a 0 duration timeout"). An error reply is a reply, not a failure. A connection the
+// daemon closes without replying is an unexpected_eof failure.
+TransportResult<proto::Response> request(const std::filesystem::path& path, const proto::Request& request,
+                                         std::chrono::nanoseconds timeout);
+
+}  // namespace vesk_server

@@ -1,0 +1,281 @@
+#pragma once
+// What the socket tests share: a temporary HOME, a fake answerer and code check, a server running
+// on a thread of its own, and a raw client connection.
+
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vesk_platform/peer.h"
+#include "vesk_server/answerer.h"
+#include "vesk_server/server.h"
+#include "vesk_server/socket_path.h"
+
+namespace vesk_test {
+
+namespace fs = std::filesystem;
+using vesk_server::proto::Request;
+using vesk_server::proto::Response;
+
+inline fs::path make_temp_dir(const char* name = "vesk-server") {
+  std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  const char* made = ::mkdtemp(pattern.data());
+  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+  return made;
+}
+
+// A fresh HOME for the life of a test; the real one is never looked at.
+class TempHome {
+ public:
+  TempHome() : dir_(make_temp_dir("vesk-home")) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    ::setenv("HOME", dir_.c_str(), 1);
+  }
+  ~TempHome() {
+    if (old_) ::setenv("HOME", old_->c_str(), 1);
+    else ::unsetenv("HOME");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path& path() const { return dir_; }
+
+ private:
+  fs::path dir_;
+  std::optional<std::string> old_;
+};
+
+// Answers every request with `ok` naming its op; keeps what it was asked and the watch senders.
+class FakeAnswerer final : public vesk_server::Answerer {
+ public:
+  Response handle(Request request) override {
+    std::lock_guard lock(mutex_);
+    handled_.push_back(std::string(request.wire_name()));
+    if (reply_) return *reply_;
+    return Response::ok(std::string(request.wire_name()));
+  }
+
+  std::optional<Response> watch(vesk_server::ReplySender sender) override {
+    std::lock_guard lock(mutex_);
+    ++watches_;
+    if (keep_watchers_) watchers_.push_back(std::move(sender));
+    if (!first_watch_reply_) return std::nullopt;
+    return *first_watch_reply_;
+  }
+
+  std::vector<std::string> handled() const {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
+  int watches() const {
+    std::lock_guard lock(mutex_);
+    return watches_;
+  }
+  // Sends to every watcher; gives the number that took it.
+  int publish(const Response& reply) {
+    std::lock_guard lock(mutex_);
+    int took = 0;
+    for (const auto& w : watchers_) took += w.send(reply.clone()) ? 1 : 0;
+    return took;
+  }
+  std::vector<vesk_server::ReplySender> watchers() const {
+    std::lock_guard lock(mutex_);
+    return watchers_;
+  }
+  void drop_watchers() {
+    std::lock_guard lock(mutex_);
+    watchers_.clear();
+  }
+  void set_reply(Response reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+  }
+  void set_first_watch_reply(std::optional<Response> reply) {
+    std::lock_guard lock(mutex_);
+    first_watch_reply_ = std::move(reply);
+  }
+  void set_keep_watchers(bool keep) {
+    std::lock_guard lock(mutex_);
+    keep_watchers_ = keep;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> handled_;
+  std::optional<Response> reply_;
+  std::optional<Response> first_watch_reply_ = Response::ok("subscribed");
+  std::vector<vesk_server::ReplySender> watchers_;
+  bool keep_watchers_ = true;
+  int watches_ = 0;
+};
+
+// A code check whose answer the test sets; counts how often it is asked.
+class FakeCheck final : public vesk_platform::peer::CodeCheck {
+ public:
+  enum class Answer { trusted, untrusted, fails };
+
+  std::expected<bool, vesk_base::IoError> is_trusted_code(int) const override {
+    ++calls_;
+    switch (answer_.load()) {
+      case Answer::trusted: return true;
+      case Answer::untrusted: return false;
+      case Answer::fails: return std::unexpected(vesk_base::IoError{std::errc::bad_file_descriptor, "no peer token"});
+    }
+    return false;
+  }
+  void set(Answer answer) { answer_ = answer; }
+  int calls() const { return calls_.load(); }
+
+ private:
+  std::atomic<Answer> answer_{Answer::untrusted};
+  mutable std::atomic<int> calls_{0};
+};
+
+// A server bound at the default socket path of the current HOME, serving on its own thread.
+class RunningServer {
+ public:
+  explicit RunningServer(std::shared_ptr<const vesk_platform::peer::CodeCheck> check,
+                         vesk_server::ServerLimits limits = {},
+                         std::shared_ptr<FakeAnswerer> answerer = std::make_shared<FakeAnswerer>())
+      : answerer_(std::move(answerer)) {
+    auto path = vesk_server::default_socket_path();
+    if (!path) throw std::runtime_error(path.error().message);
+    auto server = vesk_server::Server::bind(*path);
+    if (!server) throw std::runtime_error(server.error().message);
+    path_ = *path;
+    server->with_code_check(std::move(check)).with_limits(limits);
+    stop_.emplace(server->stop_handle());
+    thread_ = std::thread([s = std::move(*server), a = answerer_]() mutable { std::move(s).serve(a); });
+  }
+  ~RunningServer() {
+    stop_->stop();
+    thread_.join();
+  }
+  const fs::path& path() const { return path_; }
+  FakeAnswerer& answerer() { return *answerer_; }
+
+ private:
+  std::shared_ptr<FakeAnswerer> answerer_;
+  fs::path path_;
+  std::optional<vesk_server::StopHandle> stop_;
+  std::thread thread_;
+};
+
+inline int connect_to(const fs::path& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A raw connection: bytes out, lines in, each wait bounded so a hung server fails the test.
+class RawClient {
+ public:
+  explicit RawClient(const fs::path& path) : fd_(connect_to(path)) {}
+  ~RawClient() { close(); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // The next line without its newline; nullopt at the end of the stream or after the wait.
+  std::optional<std::string> line(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    for (;;) {
+      if (auto nl = pending_.find('\n'); nl != std::string::npos) {
+        std::string out = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        return out;
+      }
+      if (!fill(wait)) return std::nullopt;
+    }
+  }
+
+  // True when the server closed the connection (within the wait) with nothing more to read.
+  bool closed_without_more(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    while (fill(wait)) {
+    }
+    return eof_ && pending_.empty();
+  }
+
+  // True when the server closed the connection within the wait, whatever came before.
+  bool reaches_end(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    while (fill(wait)) {
+    }
+    return eof_;
+  }
+
+  // Whether anything (a byte or the end) arrives within the wait.
+  bool silent_for(std::chrono::milliseconds wait) {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) == 0;
+  }
+
+  const std::string& unread() const { return pending_; }
+
+ private:
+  bool fill(std::chrono::milliseconds wait) {
+    if (eof_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
+    char buf[65536];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+      eof_ = true;
+      return false;
+    }
+    pending_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int fd_;
+  std::string pending_;
+  bool eof_ = false;
+};
+
+inline std::string ok_line(std::string_view state) { return Response::ok(std::string(state)).serialize(); }
+inline std::string error_line(std::string_view message) { return Response::error(std::string(message)).serialize(); }
+
+// Waits until `done` holds, or fails the test after the limit.
+template <class Pred>
+bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace vesk_test
