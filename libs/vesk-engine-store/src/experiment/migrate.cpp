@@ -1,0 +1,21 @@
+#include "vesk_engine_store/experiment.h"
+
+#include "schema/rung.h"
+#include "schema/tables.h"
+#include "vesk_engine_store/schema.h"
+
+namespace vesk_engine_store::experiment {
+
+vesk_store::Result<void> migrate(vesk_base::sqlite::Connection& conn) {
+  auto at = schema::version(conn);
+  if (!at) return std::unexpected(std::move(at.error()));
+  if (*at >= 7) return {};
+  namespace tables = detail::tables;
+  // Plain creation: a table already named so means the file is not what version 6 promises.
+  std::string batch = tables::create_table("attention_experiments", tables::EXPERIMENTS, false);
+  batch += tables::create_table("attention_assignments", tables::ASSIGNMENTS, false);
+  batch += tables::ASSIGNMENTS_INDEX;
+  return detail::run_rung(conn, {7, std::move(batch)});
+}
+
+}  // namespace vesk_engine_store::experiment
