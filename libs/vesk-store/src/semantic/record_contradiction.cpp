@@ -1,0 +1,64 @@
+// A held contradiction: the disagreeing value is kept as a 'contradicted' version beside the
+// current one, which stays current.
+
+#include "checks.h"
+#include "rows.h"
+#include "vesk_store/store.h"
+
+namespace vesk_store::detail {
+
+Result<std::optional<std::int64_t>> SemanticMethods::record_contradiction(
+    const semantic_state::SemanticCandidate& candidate, std::int64_t now_ms) {
+  auto key = semantic_detail::nonempty(candidate.stable_key, "stable_key");
+  if (!key) return std::unexpected(std::move(key.error()));
+  auto predicate = semantic_detail::nonempty(candidate.predicate, "predicate");
+  if (!predicate) return std::unexpected(std::move(predicate.error()));
+  auto value = semantic_detail::nonempty(candidate.value, "value");
+  if (!value) return std::unexpected(std::move(value.error()));
+  auto compiler = semantic_detail::nonempty(candidate.compiler_version, "compiler_version");
+  if (!compiler) return std::unexpected(std::move(compiler.error()));
+
+  auto& conn = self().conn();
+  auto tx = conn.transaction();
+  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto support = semantic_detail::live_support(conn, candidate.support);
+  if (!support) return std::unexpected(std::move(support.error()));
+
+  auto prior = semantic_detail::current_version_id(conn, *key);
+  if (!prior) return std::unexpected(std::move(prior.error()));
+  if (!*prior) return std::optional<std::int64_t>{};
+
+  // The evidence for the disagreeing value supports this row and so keeps it alive.
+  auto state_id = semantic_detail::insert_state(conn, {.stable_key = *key,
+                                                       .state_class = candidate.state_class,
+                                                       .subject_node_id = semantic_detail::raw(candidate.subject_node_id),
+                                                       .predicate = *predicate,
+                                                       .value = *value,
+                                                       .status = "contradicted",
+                                                       .authority = candidate.authority,
+                                                       .valid_from_ms = candidate.valid_from_ms,
+                                                       .compiler_version = *compiler,
+                                                       .created_at_ms = now_ms,
+                                                       .scope_id = candidate.scope_id,
+                                                       .claim_id = std::nullopt,
+                                                       .epistemic_status = candidate.epistemic_status});
+  if (!state_id) return std::unexpected(std::move(state_id.error()));
+  if (auto r = semantic_detail::insert_state_sources(conn, *state_id, *support, "support"); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  auto transition_id = semantic_detail::insert_transition(conn,
+                                                          {.stable_key = *key,
+                                                           .kind = semantic_state::TransitionKind::contradicted,
+                                                           .prior_state_id = **prior,
+                                                           .current_state_id = *state_id,
+                                                           .admission_reason = "held_contradiction",
+                                                           .compiler_version = *compiler,
+                                                           .created_at_ms = now_ms},
+                                                          *support);
+  if (!transition_id) return std::unexpected(std::move(transition_id.error()));
+
+  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r.error()));
+  return std::optional<std::int64_t>{*transition_id};
+}
+
+}  // namespace vesk_store::detail
