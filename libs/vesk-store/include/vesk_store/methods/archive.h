@@ -1,14 +1,90 @@
 #pragma once
 // Store methods of one family; Store inherits them (see vesk_store/store.h).
+//
+// The capture archive: displays, capture segments, frames, their recognised text, and the
+// aggregate capture statistics. Only the writer store writes; the reads also run on readers.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vesk_store/archive.h"
+#include "vesk_store/error.h"
+#include "vesk_types/ids.h"
+#include "vesk_types/provenance.h"
 
 namespace vesk_store {
 class Store;
+}
+
+namespace vesk_store::blocklist {
+class Blocklist;
 }
 
 namespace vesk_store::detail {
 
 class ArchiveMethods {
  public:
+  // ---- displays, segments, frames ----
+
+  // Inserts the display, or refreshes the row of the same UUID (its first-seen time and built-in
+  // flag stay); gives the row id.
+  Result<std::int64_t> upsert_display(const archive::DisplayInfo& info, std::int64_t now_ms);
+  // A new open segment; rel_path is its directory relative to the frames directory.
+  Result<std::int64_t> open_segment(std::int64_t display_id, std::int64_t started_at_ms, std::string_view rel_path);
+  // Closes the segment if it is still open; a closed or missing segment is left as it is.
+  Result<void> close_segment(std::int64_t segment_id, std::int64_t ended_at_ms, archive::CloseReason reason);
+  // Start-up recovery: closes every open segment at its last frame (or its start) as "shutdown".
+  Result<std::uint64_t> close_stale_segments();
+  // Files the frame and moves its segment's counts and the pixel-byte counter with it.
+  Result<vesk_types::FrameId> insert_frame(const archive::NewFrame& frame);
+  // A missing frame changes nothing.
+  Result<void> set_ocr_state(vesk_types::FrameId frame, archive::OcrState state);
+
+  Result<std::optional<archive::FrameRow>> frame_row(vesk_types::FrameId frame);
+  Result<std::optional<std::int64_t>> frame_captured_at(vesk_types::FrameId frame);
+  Result<std::optional<vesk_types::Provenance>> frame_provenance(vesk_types::FrameId frame);
+  // The newest frame per display within the last minute, leaving out the system's own windows;
+  // ascending ids.
+  Result<std::vector<vesk_types::FrameId>> latest_screen_frames(std::int64_t now_ms);
+  // Frames with recognised text that the extractor has not read yet, newest first.
+  Result<std::vector<vesk_types::FrameId>> frames_unread_by(std::string_view extractor, std::size_t limit);
+  // Records the reads in one transaction; a pair already recorded keeps its first time.
+  Result<void> mark_frames_read(std::span<const vesk_types::FrameId> frames, std::string_view extractor,
+                                std::int64_t read_at_ms);
+
+  // ---- recognised text ----
+
+  // Stores the frame's lines (withholding credential-shaped ones) and marks it "done"; gives the
+  // number of lines withheld.
+  Result<std::size_t> insert_frame_text(vesk_types::FrameId frame, std::span<const archive::NewTextLine> lines,
+                                        std::string_view engine, std::int64_t now_ms);
+  Result<std::vector<archive::TextBox>> frame_text_boxes(vesk_types::FrameId frame);
+  Result<std::vector<std::string>> frame_text_lines(vesk_types::FrameId frame);
+  // How many frames a line may appear on and still count as content: max(frames / 100, 10).
+  Result<std::int64_t> chrome_threshold();
+  // The frame's lines that appear on at most max_frames distinct frames.
+  Result<std::vector<std::string>> frame_content_lines(vesk_types::FrameId frame, std::int64_t max_frames);
+
+  // ---- capture statistics ----
+
+  // Adds one to the reason's count of the day ("YYYY-MM-DD", UTC).
+  Result<void> bump_skip(archive::SkipReason reason, std::string_view day);
+  // The day's counts, largest first.
+  Result<std::vector<archive::SkipCount>> skips_on(std::string_view day);
+  // Wall-clock milliseconds of the day [day_start_ms, +24 h) during which any display was captured.
+  Result<std::int64_t> active_ms_on_day(std::int64_t day_start_ms, std::int64_t now_ms);
+  // Frames per application in [from_ms, to_ms], with the privacy rules applied again.
+  Result<std::vector<archive::AppCount>> app_snapshot_counts(std::int64_t from_ms, std::int64_t to_ms,
+                                                             const blocklist::Blocklist& rules);
+  // The main database's size: page count times page size.
+  Result<std::int64_t> db_bytes();
+  // Needs no database: counts, per piece, the labels that contain it.
+  static archive::SegmentCounts segment_counts(std::span<const std::string> labels);
 
  protected:
   ArchiveMethods() = default;

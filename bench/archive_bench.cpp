@@ -1,0 +1,175 @@
+// Filing one captured frame with 40 recognised lines (insert_frame, then insert_frame_text) into
+// a database that already holds 100,000 frames with their text. Of each frame's 40 lines, 30 are
+// window chrome already stored (shared blobs) and 10 are new; one in forty frames also shows a
+// credential line that is withheld. Reported as frames per second.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "vesk_platform/keychain_fake.h"
+#include "vesk_store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vesk_store::Store;
+using vesk_store::archive::NewFrame;
+using vesk_store::archive::NewTextLine;
+using vesk_store::archive::StoredImage;
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kExistingFrames = 100'000;
+constexpr int kLinesPerFrame = 40;
+constexpr int kChromeLines = 30;
+constexpr std::int64_t kDistinctExistingLines = 200'000;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    fmt::print(stderr, "archive-bench: {} failed\n", what);
+    std::abort();
+  }
+}
+
+struct Archive {
+  fs::path dir = fs::temp_directory_path() / ("vesk-archive-bench-" + std::to_string(::getpid()));
+  vesk_platform::keychain::FakeKeychain keychain;
+  std::optional<Store> store;
+  std::int64_t display_id = 0;
+  std::int64_t segment_id = 0;
+  std::int64_t next_frame = 0;
+
+  Archive() {
+    fs::remove_all(dir);
+    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
+    check(key.has_value(), "key");
+    auto opened = Store::open(dir / "user.db", *key, kNow);
+    check(opened.has_value(), "open");
+    store.emplace(std::move(*opened));
+
+    auto display = store->upsert_display(
+        vesk_store::archive::DisplayInfo{.display_uuid = "bench-display", .width_px = 2880, .height_px = 1800}, kNow);
+    check(display.has_value(), "upsert_display");
+    display_id = *display;
+    auto segment = store->open_segment(display_id, kNow, "bench");
+    check(segment.has_value(), "open_segment");
+    segment_id = *segment;
+
+    // The existing archive, written directly in one transaction: the frames, a pool of distinct
+    // lines (the first 30 are the chrome every frame shows), and 40 lines per frame.
+    const auto started = std::chrono::steady_clock::now();
+    auto& conn = store->conn();
+    check(conn.exec("BEGIN").has_value(), "begin");
+    check(conn.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?3 - 1) "
+                       "INSERT INTO frames (segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, "
+                       "app_name, window_title, trigger_kind, rel_path, image_format, bytes, width_px, height_px, "
+                       "src_width_px, src_height_px) "
+                       "SELECT ?1, i, ?4 + i * 2000, ?2, 'com.example.app' || (i % 20), 'App ' || (i % 20), "
+                       "'Window ' || (i % 500), 'periodic_floor', 'bench/' || i || '.heic', 'heic', 150000, "
+                       "1440, 900, 2880, 1800 FROM n",
+                       segment_id, display_id, kExistingFrames, kNow - kExistingFrames * 2000)
+              .has_value(),
+          "frames");
+    check(conn.exec("COMMIT").has_value(), "commit frames");
+
+    // The first frame's text goes through the store, so the chrome lines have their real blob
+    // keys (ids 1 to 30) and the new frames share them; its own ten lines take ids 31 to 40.
+    auto first = conn.one<std::int64_t>("SELECT min(id) FROM frames");
+    check(first.has_value() && first->has_value(), "first frame");
+    const vesk_types::FrameId first_frame{**first};
+    check(store->insert_frame_text(first_frame, lines_for(-1), "vision-1", kNow).has_value(), "first text");
+
+    check(conn.exec("BEGIN").has_value(), "begin text");
+    check(conn.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 - 1) "
+                       "INSERT INTO text_blob (hash, text) SELECT randomblob(16), "
+                       "'existing screen text line number ' || i FROM n",
+                       kDistinctExistingLines)
+              .has_value(),
+          "blobs");
+    check(conn.execute("WITH RECURSIVE l(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM l WHERE j < ?2 - 1) "
+                       "INSERT INTO frame_text (frame_id, line_index, text_id, x, y, w, h, confidence, engine, "
+                       "created_at_ms) "
+                       "SELECT f.id, l.j, CASE WHEN l.j < ?3 THEN l.j + 1 "
+                       "ELSE ?2 + 1 + (f.id * 7 + l.j) % ?4 END, "
+                       "0.05, l.j * 0.025, 0.6, 0.02, 0.95, 'vision-1', ?5 FROM frames f, l WHERE f.id <> ?1",
+                       first_frame.value, kLinesPerFrame, kChromeLines, kDistinctExistingLines, kNow)
+              .has_value(),
+          "frame_text");
+    check(conn.exec("UPDATE segments SET frame_count = (SELECT count(*) FROM frames), "
+                    "bytes_on_disk = (SELECT sum(bytes) FROM frames); "
+                    "UPDATE store_counters SET value = (SELECT sum(bytes) FROM frames) "
+                    "WHERE key = 'pixel_bytes_on_disk'; COMMIT; ANALYZE;")
+              .has_value(),
+          "commit");
+    next_frame = kExistingFrames;
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fmt::print(stderr, "archive-bench: {} frames with {} lines each prepared in {:.1f} s\n", kExistingFrames,
+               kLinesPerFrame, took);
+  }
+  ~Archive() {
+    store.reset();
+    fs::remove_all(dir);
+  }
+
+  // The lines of the n-th new frame: the shared chrome, then ten lines of its own.
+  static std::vector<NewTextLine> lines_for(std::int64_t n) {
+    std::vector<NewTextLine> lines;
+    lines.reserve(kLinesPerFrame);
+    for (int j = 0; j < kLinesPerFrame; ++j) {
+      std::string text = j < kChromeLines ? fmt::format("chrome line {}", j)
+                                          : fmt::format("frame {} says something new on line {}", n, j);
+      if (j == kLinesPerFrame - 1 && n % 40 == 0) text = fmt::format("export GITHUB_TOKEN=ghp_{:036}", n);
+      lines.push_back(NewTextLine{.text = std::move(text), .x = 0.05, .y = j * 0.025, .w = 0.6, .h = 0.02,
+                                  .confidence = 0.95});
+    }
+    return lines;
+  }
+};
+
+Archive& archive() {
+  static Archive a;
+  return a;
+}
+
+void BM_FileFrameWithText(benchmark::State& state) {
+  Archive& a = archive();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::int64_t n = a.next_frame++;
+    const std::vector<NewTextLine> lines = Archive::lines_for(n);
+    NewFrame frame{.segment_id = a.segment_id,
+                   .captured_at_ms = kNow + n * 2000,
+                   .display_id = a.display_id,
+                   .app_bundle_id = "com.example.editor",
+                   .app_name = "Editor",
+                   .window_title = "notes.md",
+                   .trigger_kind = vesk_types::TriggerKind::input_pause,
+                   .image = StoredImage{.rel_path = fmt::format("bench/{}.heic", n), .bytes = 150'000,
+                                        .width_px = 1440, .height_px = 900},
+                   .src_width_px = 2880,
+                   .src_height_px = 1800};
+    state.ResumeTiming();
+
+    auto id = a.store->insert_frame(frame);
+    check(id.has_value(), "insert_frame");
+    auto withheld = a.store->insert_frame_text(*id, lines, "vision-1", kNow + n * 2000);
+    check(withheld.has_value(), "insert_frame_text");
+    benchmark::DoNotOptimize(withheld);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["lines_per_frame"] = kLinesPerFrame;
+}
+BENCHMARK(BM_FileFrameWithText)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#pragma once
+// Aggregate capture statistics: skip counts per reason and day, frames per application, and the
+// per-piece counts of file labels.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace vesk_store::archive {
+
+// One row of a day's skip counts.
+struct SkipCount {
+  std::string reason;  // the SkipReason's text
+  std::int64_t count = 0;
+
+  friend bool operator==(const SkipCount&, const SkipCount&) = default;
+};
+
+// Frames of one application within a time span.
+struct AppCount {
+  std::string label;  // the application's name, or its bundle identifier when it has none
+  std::uint64_t count = 0;
+
+  friend bool operator==(const AppCount&, const AppCount&) = default;
+};
+
+// Each piece of a set of labels (split at "/", "-", "_", "." and space) mapped to the number of
+// labels that contain it.
+using SegmentCounts = std::unordered_map<std::string, std::uint64_t>;
+
+}  // namespace vesk_store::archive
