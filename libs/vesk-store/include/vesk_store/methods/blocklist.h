@@ -1,5 +1,17 @@
 #pragma once
 // Store methods of one family; Store inherits them (see vesk_store/store.h).
+//
+// The privacy rules in blocklist_rules: seeding the built-ins, the user's own block rules, and
+// loading the enabled rules into a Blocklist.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "vesk_store/blocklist/blocklist.h"
+#include "vesk_store/blocklist/rule.h"
+#include "vesk_store/error.h"
 
 namespace vesk_store {
 class Store;
@@ -9,12 +21,35 @@ namespace vesk_store::detail {
 
 class BlocklistMethods {
  public:
+  // The enabled rules, in row-id order. A row whose kind is unknown or whose columns are not text
+  // is left out; a failed statement is Error::Sqlite.
+  Result<blocklist::Blocklist> load_blocklist();
+
+  // Inserts each built-in rule that is missing (a disabled one stays disabled, a user rule with
+  // the same pattern keeps its origin), all or nothing. Gives the number inserted: 0 once seeded.
+  Result<std::size_t> seed_builtin_blocklist(std::int64_t now_ms);
+
+  // Adds an enabled user block rule with the text as its pattern, stored exactly as given: callers
+  // normalise first (normalize_url_host, normalize_window_title_rule, a trimmed bundle id). An
+  // existing rule of the same kind and pattern that blocks is switched on instead, keeping its id,
+  // origin and creation time.
+  Result<void> add_user_block(std::string_view bundle_id, std::int64_t now_ms);
+  Result<void> add_user_website_block(std::string_view host, std::int64_t now_ms);
+  Result<void> add_user_window_title_block(std::string_view phrase, std::int64_t now_ms);
+
+  // The user's enabled block rules of one kind, ordered by pattern with ASCII case ignored.
+  Result<std::vector<blocklist::UserAppBlock>> user_app_blocks();
+  Result<std::vector<blocklist::UserAppBlock>> user_website_blocks();
+  Result<std::vector<blocklist::UserAppBlock>> user_window_title_blocks();
 
  protected:
   BlocklistMethods() = default;
   ~BlocklistMethods() = default;
 
  private:
+  Result<void> add_user_rule(blocklist::RuleKind kind, std::string_view pattern, std::int64_t now_ms);
+  Result<std::vector<blocklist::UserAppBlock>> user_blocks_of(blocklist::RuleKind kind);
+
   // The Store these methods belong to (defined where Store is complete).
   Store& self();
 };

@@ -1,0 +1,45 @@
+#include <utility>
+
+#include "vesk_store/blocklist/builtin.h"
+#include "vesk_store/store.h"
+
+namespace vesk_store::detail {
+
+namespace {
+
+// An existing row with the same kind, pattern and action is left alone: a built-in the user
+// switched off stays off, and a user rule with the same pattern keeps its origin.
+constexpr std::string_view kInsertBuiltin =
+    "INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
+    "VALUES (?1, ?2, 'block', 'builtin', 1, ?3) "
+    "ON CONFLICT(rule_kind, pattern, action) DO NOTHING";
+
+}  // namespace
+
+Result<std::size_t> BlocklistMethods::seed_builtin_blocklist(std::int64_t now_ms) {
+  auto& conn = self().conn();
+  auto tx = conn.transaction();
+  if (!tx) return std::unexpected(std::move(tx.error()));
+
+  std::size_t inserted = 0;
+  auto insert_all = [&](blocklist::RuleKind kind, const auto& patterns) -> Result<void> {
+    const std::string_view kind_text = blocklist::rule_kind_text(kind);
+    for (std::string_view pattern : patterns) {
+      auto changed = conn.execute(kInsertBuiltin, kind_text, pattern, now_ms);
+      if (!changed) return std::unexpected(std::move(changed.error()));
+      inserted += static_cast<std::size_t>(*changed);
+    }
+    return {};
+  };
+  // Bundle identifiers first, then title phrases: the rows keep that order.
+  if (auto r = insert_all(blocklist::RuleKind::bundle_id, blocklist::builtin_bundle_ids); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = insert_all(blocklist::RuleKind::window_title_substr, blocklist::builtin_title_phrases); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r.error()));
+  return inserted;
+}
+
+}  // namespace vesk_store::detail
