@@ -18,6 +18,13 @@
 #include "vesk_store/methods/blocklist.h"
 #include "vesk_store/methods/knowledge.h"
 #include "vesk_store/methods/semantic.h"
+#include "vesk_store/methods/feedback.h"
+#include "vesk_store/methods/profiles.h"
+#include "vesk_store/methods/relations.h"
+#include "vesk_store/methods/merges.h"
+#include "vesk_store/methods/embeddings.h"
+#include "vesk_store/methods/interjections.h"
+#include "vesk_store/methods/open_items.h"
 
 namespace vesk_store {
 
@@ -26,7 +33,14 @@ namespace vesk_store {
 class Store : public detail::ArchiveMethods,
               public detail::BlocklistMethods,
               public detail::KnowledgeMethods,
-              public detail::SemanticMethods {
+              public detail::SemanticMethods,
+              public detail::FeedbackMethods,
+              public detail::ProfilesMethods,
+              public detail::RelationsMethods,
+              public detail::MergesMethods,
+              public detail::EmbeddingsMethods,
+              public detail::InterjectionsMethods,
+              public detail::OpenItemsMethods {
  public:
   // The data directory joined with user.db.
   static Result<std::filesystem::path> default_path();

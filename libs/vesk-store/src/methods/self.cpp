@@ -8,5 +8,12 @@ Store& ArchiveMethods::self() { return static_cast<Store&>(*this); }
 Store& BlocklistMethods::self() { return static_cast<Store&>(*this); }
 Store& KnowledgeMethods::self() { return static_cast<Store&>(*this); }
 Store& SemanticMethods::self() { return static_cast<Store&>(*this); }
+Store& FeedbackMethods::self() { return static_cast<Store&>(*this); }
+Store& ProfilesMethods::self() { return static_cast<Store&>(*this); }
+Store& RelationsMethods::self() { return static_cast<Store&>(*this); }
+Store& MergesMethods::self() { return static_cast<Store&>(*this); }
+Store& EmbeddingsMethods::self() { return static_cast<Store&>(*this); }
+Store& InterjectionsMethods::self() { return static_cast<Store&>(*this); }
+Store& OpenItemsMethods::self() { return static_cast<Store&>(*this); }
 
 }  // namespace vesk_store::detail
