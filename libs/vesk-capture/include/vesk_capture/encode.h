@@ -1,0 +1,65 @@
+#pragma once
+// Encoding of kept frames: scale down to a bounded size, then HEIC at a quality that fits the byte
+// budget, falling back to a lower HEIC quality and, when HEIC cannot be written at all, to JPEG.
+
+#include "vesk_capture/frame_image.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vesk_capture::encode {
+
+// What the daemon's frame pipeline asks for: longest side and byte budget of a stored image.
+inline constexpr std::uint32_t kFrameMaxSide = 2000;
+inline constexpr std::size_t kFrameByteBudget = 122880;  // 120 KiB
+
+struct Encoded {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool jpeg = false;  // false: HEIC
+};
+
+namespace imp {
+
+inline constexpr double kHeicQuality = 0.62;
+inline constexpr double kHeicFallbackQuality = 0.42;
+inline constexpr double kJpegQuality = 0.62;
+
+// The size a width × height image is drawn at so that its longest side is at most `max_side`:
+// scaled by max_side ÷ longest, rounded half away from zero, each side at least 1.
+std::pair<std::uint32_t, std::uint32_t> target_size(std::uint32_t width, std::uint32_t height,
+                                                    std::uint32_t max_side);
+
+// Area-averaging resample of the whole image into target_width × target_height; none for an empty
+// image, a zero target or rows too short for the width.
+std::optional<stream::imp::CgImage> scale_image(const stream::imp::CgImage& image,
+                                                std::uint32_t target_width,
+                                                std::uint32_t target_height);
+
+// One still-image encoder: the image at a quality from 0 to 1, or none when it cannot be written.
+using Codec = std::function<std::optional<std::vector<std::uint8_t>>(const stream::imp::CgImage&,
+                                                                     double quality)>;
+
+std::optional<std::vector<std::uint8_t>> encode_heic(const stream::imp::CgImage& image,
+                                                     double quality);
+std::optional<std::vector<std::uint8_t>> encode_jpeg(const stream::imp::CgImage& image,
+                                                     double quality);
+
+struct Codecs {
+  Codec heic = encode_heic;
+  Codec jpeg = encode_jpeg;
+};
+
+// `width` and `height` are the image's pixel size as the caller knows it; the target size follows
+// from them. None when scaling fails or no format could be written.
+std::optional<Encoded> encode_frame(const stream::imp::CgImage& image, std::uint32_t width,
+                                    std::uint32_t height, std::uint32_t max_side,
+                                    std::size_t byte_budget, const Codecs& codecs = {});
+
+}  // namespace imp
+}  // namespace vesk_capture::encode
