@@ -25,6 +25,10 @@
 #include "vesk_store/methods/embeddings.h"
 #include "vesk_store/methods/interjections.h"
 #include "vesk_store/methods/open_items.h"
+#include "vesk_store/methods/redaction.h"
+#include "vesk_store/methods/retention.h"
+#include "vesk_store/methods/sessions.h"
+#include "vesk_store/methods/forget.h"
 
 namespace vesk_store {
 
@@ -40,7 +44,11 @@ class Store : public detail::ArchiveMethods,
               public detail::MergesMethods,
               public detail::EmbeddingsMethods,
               public detail::InterjectionsMethods,
-              public detail::OpenItemsMethods {
+              public detail::OpenItemsMethods,
+              public detail::RedactionMethods,
+              public detail::RetentionMethods,
+              public detail::SessionsMethods,
+              public detail::ForgetMethods {
  public:
   // The data directory joined with user.db.
   static Result<std::filesystem::path> default_path();

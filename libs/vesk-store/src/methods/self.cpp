@@ -15,5 +15,9 @@ Store& MergesMethods::self() { return static_cast<Store&>(*this); }
 Store& EmbeddingsMethods::self() { return static_cast<Store&>(*this); }
 Store& InterjectionsMethods::self() { return static_cast<Store&>(*this); }
 Store& OpenItemsMethods::self() { return static_cast<Store&>(*this); }
+Store& RedactionMethods::self() { return static_cast<Store&>(*this); }
+Store& RetentionMethods::self() { return static_cast<Store&>(*this); }
+Store& SessionsMethods::self() { return static_cast<Store&>(*this); }
+Store& ForgetMethods::self() { return static_cast<Store&>(*this); }
 
 }  // namespace vesk_store::detail

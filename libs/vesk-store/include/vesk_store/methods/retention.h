@@ -1,0 +1,22 @@
+#pragma once
+// Store methods of one family; Store inherits them (see vesk_store/store.h).
+
+namespace vesk_store {
+class Store;
+}
+
+namespace vesk_store::detail {
+
+class RetentionMethods {
+ public:
+
+ protected:
+  RetentionMethods() = default;
+  ~RetentionMethods() = default;
+
+ private:
+  // The Store these methods belong to (defined where Store is complete).
+  Store& self();
+};
+
+}  // namespace vesk_store::detail
