@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "vesk_base/debug_text.h"
+
 namespace vesk_store::error {
 namespace {
+
+using vesk_base::debug_quoted;
 
 template <class... F>
 struct Overload : F... {
@@ -11,26 +15,6 @@ struct Overload : F... {
 };
 template <class... F>
 Overload(F...) -> Overload<F...>;
-
-// A quoted, escaped string as a debug form writes it.
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out.push_back(static_cast<char>(c));
-    }
-  }
-  return out + "\"";
-}
 
 std::string sqlite_debug(const vesk_base::sqlite::Error& e) {
   return fmt::format("SqliteFailure(Error {{ code: {}, extended_code: {} }}, Some({}))", e.code, e.extended_code,
