@@ -1,0 +1,26 @@
+// The type of every live node, for the merge proposers.
+
+#include <string>
+#include <unordered_map>
+
+#include <sqlite3.h>
+
+#include "vesk_store/store.h"
+
+namespace vesk_store::detail {
+
+using vesk_types::NodeId;
+
+Result<std::unordered_map<NodeId, std::string>> RelationsMethods::node_types() {
+  auto stmt = self().conn().prepared("SELECT id, node_type FROM nodes WHERE retired_at_ms IS NULL");
+  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
+  std::unordered_map<NodeId, std::string> types;
+  auto r = stmt->each([&types](const vesk_base::sqlite::Statement& row) {
+    if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
+    types.emplace(NodeId{row.column_int64(0)}, row.column_text(1));
+  });
+  if (!r) return std::unexpected(Error(std::move(r.error())));
+  return types;
+}
+
+}  // namespace vesk_store::detail
