@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "vesk_server/proto/codec.h"
 #include "vesk_server/proto/json_value.h"
 #include "vesk_server/proto/json_write.h"
+#include "vesk_server/proto/response.h"
 
 namespace proto_array_form {
 
@@ -52,6 +54,35 @@ inline std::string to_array_form(std::string_view object_text) {
     if (i) out.push_back(',');
     write_value(out, members[i].value);
   }
+  out.push_back(']');
+  return out;
+}
+
+// Every member's value in declaration order, also those the object form leaves out; nested
+// records stay objects.
+template <class R>
+void append_positional_members(std::string& out, const R& rec) {
+  namespace codec = vesk_server::proto::codec;
+  codec::for_each_member(R::members(), [&](auto, const auto& mem) {
+    using T = typename std::remove_cvref_t<decltype(mem)>::value_type;
+    out.push_back(',');
+    codec::Codec<T>::write(out, mem.get(rec));
+  });
+}
+
+// A record in the array form: `[1,"file",...]`.
+template <class R>
+std::string positional_record(const R& rec) {
+  std::string members;
+  append_positional_members(members, rec);  // ",a,b"
+  return "[" + (members.empty() ? std::string() : members.substr(1)) + "]";
+}
+
+// A reply in the array form: the wire name, then every member in declaration order.
+inline std::string positional(const vesk_server::proto::Response& reply) {
+  std::string out = "[";
+  vesk_server::proto::write_string(out, reply.wire_name());
+  std::visit([&](const auto& kind) { append_positional_members(out, kind); }, reply.kind);
   out.push_back(']');
   return out;
 }

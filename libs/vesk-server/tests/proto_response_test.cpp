@@ -1,6 +1,8 @@
 // Replies: the exact error texts of reading, the connection replies, writing, copy and debug text.
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -191,22 +193,30 @@ TEST(ProtoResponse, MalformedRequestReply) {
 }
 
 TEST(ProtoResponse, EveryReplyRoundTripsInBothFormsAndCopies) {
+  std::set<std::string_view> kinds;
   for (const Response& r : proto_samples::every_response()) {
+    kinds.insert(r.wire_name());
+    EXPECT_EQ(r.debug().rfind(std::string(r.variant_name()) + " { ", 0), 0u) << r.debug();
     const std::string object = r.serialize();
     ASSERT_EQ(object.find('\n'), std::string::npos) << object;
     auto back = Response::deserialize(object);
     ASSERT_TRUE(back.has_value()) << object << " : " << back.error().text();
     EXPECT_EQ(*back, r) << object;
 
-    const std::string array = proto_array_form::to_array_form(object);
+    const std::string array = proto_array_form::positional(r);
     auto from_array = Response::deserialize(array);
     ASSERT_TRUE(from_array.has_value()) << array << " : " << from_array.error().text();
     EXPECT_EQ(*from_array, r) << array;
   }
+  EXPECT_EQ(kinds.size(), vesk_server::proto::kResponseWireNames.size());
   Response original = Response::error("first");
   Response copy = original.clone();
   std::get<Response::Error>(copy.kind).message = "changed";
   EXPECT_EQ(std::get<Response::Error>(original.kind).message, "first");
+  Response top{Response::Top{{proto_samples::ranked_node()}}};
+  Response top_copy = top.clone();
+  std::get<Response::Top>(top_copy.kind).nodes[0].label = "changed";
+  EXPECT_EQ(std::get<Response::Top>(top.kind).nodes[0].label, "main.rs");
 }
 
 TEST(ProtoResponse, DebugText) {

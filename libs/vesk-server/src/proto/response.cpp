@@ -1,6 +1,5 @@
 #include "vesk_server/proto/response.h"
 
-#include <algorithm>
 #include <array>
 
 #include "vesk_server/proto/codec.h"
@@ -17,13 +16,14 @@ constexpr std::array<std::string_view, kKinds> collect_wire_names(std::index_seq
 }
 constexpr auto kKindWireNames = collect_wire_names(std::make_index_sequence<kKinds>{});
 
-constexpr bool all_kinds_listed() {
-  for (std::string_view name : kKindWireNames) {
-    if (std::find(kResponseWireNames.begin(), kResponseWireNames.end(), name) == kResponseWireNames.end()) return false;
+constexpr bool kinds_in_declaration_order() {
+  if (kKindWireNames.size() != kResponseWireNames.size()) return false;
+  for (std::size_t i = 0; i < kKindWireNames.size(); ++i) {
+    if (kKindWireNames[i] != kResponseWireNames[i]) return false;
   }
   return true;
 }
-static_assert(all_kinds_listed(), "every reply kind's wire name stands in kResponseWireNames");
+static_assert(kinds_in_declaration_order(), "Response::Kind lists the kinds in the order of kResponseWireNames");
 
 using ReadKind = std::expected<Response, ReadError> (*)(const json::Tagged&);
 

@@ -2,9 +2,14 @@
 // A control-socket reply: one JSON object on one line, tagged by "kind".
 //
 // Adding a kind: declare its struct in response_kinds (wire name, variant name, members() table,
-// equality), alias it in Response, add it to `Kind`, and make sure its wire name stands in kResponseWireNames (declaration order).
-// Records carried inside replies are declared the same way with `record_name` instead of
-// `wire`/`variant`. Reading, writing, copying and the debug text follow from the tables.
+// equality) in the header of its subject, alias it in Response and add it to `Kind` at its place
+// in kResponseWireNames (declaration order; checked at compile time). Records carried inside
+// replies are declared the same way with `record_name` instead of `wire`/`variant`. Reading,
+// writing, copying and the debug text follow from the tables.
+//
+// Subjects: records.h (the records of memory replies), replies_memory.h, replies_ask.h,
+// replies_delivery.h, replies_status.h, replies_privacy.h; the connection's own replies (hello,
+// ok, error) stand below. error_texts.h holds the fixed messages of `error` replies.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +26,12 @@
 #include "vesk_server/proto/claim_judgement.h"
 #include "vesk_server/proto/member.h"
 #include "vesk_server/proto/read_error.h"
+#include "vesk_server/proto/records.h"
+#include "vesk_server/proto/replies_ask.h"
+#include "vesk_server/proto/replies_delivery.h"
+#include "vesk_server/proto/replies_memory.h"
+#include "vesk_server/proto/replies_privacy.h"
+#include "vesk_server/proto/replies_status.h"
 
 namespace vesk_server::proto {
 
@@ -79,11 +90,48 @@ struct Error {
 }  // namespace response_kinds
 
 struct Response {
+  using Top = response_kinds::Top;
+  using InterjectionSignals = response_kinds::InterjectionSignals;
+  using Proposals = response_kinds::Proposals;
+  using ForgetEntityPreview = response_kinds::ForgetEntityPreview;
+  using Relations = response_kinds::Relations;
+  using Connections = response_kinds::Connections;
+  using Profile = response_kinds::Profile;
   using Ok = response_kinds::Ok;
+  using Renamed = response_kinds::Renamed;
+  using ClaimCorrected = response_kinds::ClaimCorrected;
+  using RelationEvidence = response_kinds::RelationEvidence;
+  using Why = response_kinds::Why;
+  using Frame = response_kinds::Frame;
+  using Ask = response_kinds::Ask;
+  using Search = response_kinds::Search;
+  using DeliveryDecision = response_kinds::DeliveryDecision;
+  using SemanticInterjection = response_kinds::SemanticInterjection;
   using Hello = response_kinds::Hello;
+  using Capture = response_kinds::Capture;
+  using Status = response_kinds::Status;
+  using Inject = response_kinds::Inject;
+  using RecentDeliveries = response_kinds::RecentDeliveries;
+  using ContextPackage = response_kinds::ContextPackage;
   using Error = response_kinds::Error;
+  using AppBlocks = response_kinds::AppBlocks;
+  using AppForgetPreview = response_kinds::AppForgetPreview;
+  using AppForgot = response_kinds::AppForgot;
+  using RuleForget = response_kinds::RuleForget;
+  using WebsiteBlocks = response_kinds::WebsiteBlocks;
+  using WindowTitleBlocks = response_kinds::WindowTitleBlocks;
+  using ExpiredPixelsDeleted = response_kinds::ExpiredPixelsDeleted;
+  using PolicyStatus = response_kinds::PolicyStatus;
+  using HumanDelivery = response_kinds::HumanDelivery;
+  using Dedupe = response_kinds::Dedupe;
 
-  using Kind = std::variant<Ok, Hello, Error>;
+  // In declaration order: the index of a kind is its place in kResponseWireNames.
+  using Kind = std::variant<
+      Top, InterjectionSignals, Proposals, ForgetEntityPreview, Relations, Connections, Profile, Ok, Renamed,
+      ClaimCorrected, RelationEvidence, Why, Frame, Ask, Search, DeliveryDecision, SemanticInterjection,
+      Hello, Capture, Status, Inject, RecentDeliveries, ContextPackage, Error, AppBlocks, AppForgetPreview,
+      AppForgot, RuleForget, WebsiteBlocks, WindowTitleBlocks, ExpiredPixelsDeleted, PolicyStatus,
+      HumanDelivery, Dedupe>;
 
   Kind kind;
 
