@@ -10,20 +10,11 @@
 #include <string>
 
 #include "vesk_platform/idle.h"
+#include "vesk_platform/x11_connection.h"
 
 namespace vesk_platform::idle {
 
 namespace {
-
-// Xlib's default reaction to a lost connection is to end the process. This handler returns
-// instead, so Xlib goes on to the per-display exit handler; displays that set none still end the
-// process as before.
-int returning_io_error_handler(Display*) { return 0; }
-
-void install_io_error_handler_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { XSetIOErrorHandler(returning_io_error_handler); });
-}
 
 struct DisplayClose {
   void operator()(Display* display) const noexcept { XCloseDisplay(display); }
@@ -50,7 +41,7 @@ class XScreenSaverIdle final : public InputIdle {
   static void on_connection_lost(Display*, void* self) { static_cast<XScreenSaverIdle*>(self)->broken_ = true; }
 
   bool open() {
-    install_io_error_handler_once();
+    x11::install_error_handlers_once();
     Display* raw = XOpenDisplay(name_.empty() ? nullptr : name_.c_str());
     if (raw == nullptr) return false;
     std::unique_ptr<Display, DisplayClose> display(raw);

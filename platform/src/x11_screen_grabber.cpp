@@ -1,0 +1,253 @@
+// Screen grabs with XShm (XGetImage where shared memory is unavailable) and damage with XDamage.
+
+#include "vesk_platform/x11_screen_grabber.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "vesk_platform/x11_connection.h"
+
+namespace vesk_platform::x11 {
+namespace {
+
+constexpr const char* kLost = "the X server connection was lost";
+
+// Intersects r with the area and makes it relative to the area's origin.
+std::optional<PixelRect> clip_to(const PixelRect& area, std::int64_t x, std::int64_t y,
+                                 std::int64_t w, std::int64_t h) {
+  const std::int64_t left = std::max<std::int64_t>(x, area.x);
+  const std::int64_t top = std::max<std::int64_t>(y, area.y);
+  const std::int64_t right = std::min<std::int64_t>(x + w, std::int64_t{area.x} + area.width);
+  const std::int64_t bottom = std::min<std::int64_t>(y + h, std::int64_t{area.y} + area.height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return PixelRect{static_cast<std::int32_t>(left - area.x), static_cast<std::int32_t>(top - area.y),
+                   static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
+}
+
+}  // namespace
+
+struct ScreenGrabber::State {
+  std::unique_ptr<Connection> connection;
+  PixelRect area;
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shm_attached = false;
+  bool use_shm = false;
+  Damage damage = 0;
+  XserverRegion region = 0;
+  bool first = true;
+  // Top-level window holding each client window, found once per window.
+  std::map<std::uint32_t, Window> top_levels;
+
+  ~State() {
+    if (connection && !connection->broken()) {
+      Display* d = connection->get();
+      if (region != 0) XFixesDestroyRegion(d, region);
+      if (damage != 0) XDamageDestroy(d, damage);
+      if (shm_attached) XShmDetach(d, &shm);
+      XSync(d, False);
+    }
+    if (image != nullptr) {
+      image->data = nullptr;  // the pixels belong to the shared segment, not to Xlib
+      XDestroyImage(image);
+    }
+    if (shm.shmaddr != nullptr && shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
+  }
+
+  Display* display() const { return connection->get(); }
+
+  std::string setup_shm() {
+    Display* d = display();
+    const int screen = DefaultScreen(d);
+    image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
+                            ZPixmap, nullptr, &shm, area.width, area.height);
+    if (image == nullptr) return "could not create the shared-memory image";
+    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
+    shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return "could not allocate shared memory";
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+      shmctl(shm.shmid, IPC_RMID, nullptr);
+      return "could not map shared memory";
+    }
+    image->data = shm.shmaddr;
+    shm.readOnly = False;
+    ErrorTrap trap(d);
+    XShmAttach(d, &shm);
+    const bool failed = trap.failed();
+    // Marked for removal at once: the segment goes with the last detach, also after a crash.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (failed) return "the X server could not attach shared memory";
+    shm_attached = true;
+    return {};
+  }
+
+  void setup_damage() {
+    Display* d = display();
+    int event_base = 0;
+    int error_base = 0;
+    if (!XDamageQueryExtension(d, &event_base, &error_base)) return;
+    int major = 0;
+    int minor = 0;
+    if (!XDamageQueryVersion(d, &major, &minor) || !XFixesQueryExtension(d, &event_base, &error_base))
+      return;
+    ErrorTrap trap(d);
+    damage = XDamageCreate(d, DefaultRootWindow(d), XDamageReportNonEmpty);
+    region = XFixesCreateRegion(d, nullptr, 0);
+    if (trap.failed()) {
+      damage = 0;
+      region = 0;
+    }
+  }
+
+  // Everything damaged since the last call, relative to the area; the damage is emptied.
+  std::optional<std::vector<PixelRect>> take_damage() {
+    if (damage == 0) return std::nullopt;
+    Display* d = display();
+    while (XPending(d) > 0) {  // the notifications only say "something changed"
+      XEvent event;
+      XNextEvent(d, &event);
+    }
+    XDamageSubtract(d, damage, None, region);
+    int count = 0;
+    XRectangle bounds{};
+    XRectangle* rects = XFixesFetchRegionAndBounds(d, region, &count, &bounds);
+    std::vector<PixelRect> out;
+    for (int i = 0; rects != nullptr && i < count; ++i)
+      if (auto r = clip_to(area, rects[i].x, rects[i].y, rects[i].width, rects[i].height)) out.push_back(*r);
+    if (rects != nullptr) XFree(rects);
+    return out;
+  }
+};
+
+ScreenGrabber::ScreenGrabber(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ScreenGrabber::~ScreenGrabber() = default;
+
+std::expected<std::unique_ptr<ScreenGrabber>, std::string> ScreenGrabber::open(
+    const std::string& display_name, PixelRect area) {
+  auto state = std::make_unique<State>();
+  state->connection = Connection::open(display_name);
+  if (!state->connection) return std::unexpected("cannot open the X display");
+  state->area = area;
+  Display* d = state->display();
+  const int screen = DefaultScreen(d);
+  Visual* visual = DefaultVisual(d, screen);
+  const int depth = DefaultDepth(d, screen);
+  // Byte order B, G, R, X in memory is what 24- and 32-bit TrueColor gives on this machine.
+  if ((depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 || visual->green_mask != 0x00FF00 ||
+      visual->blue_mask != 0x0000FF || ImageByteOrder(d) != LSBFirst)
+    return std::unexpected("the X screen's pixel format is not 24-bit TrueColor");
+  if (area.width == 0 || area.height == 0 || area.x < 0 || area.y < 0 ||
+      std::int64_t{area.x} + area.width > DisplayWidth(d, screen) ||
+      std::int64_t{area.y} + area.height > DisplayHeight(d, screen))
+    return std::unexpected("the area lies outside the X screen");
+
+  if (XShmQueryExtension(d)) {
+    state->use_shm = state->setup_shm().empty();
+    if (!state->use_shm && state->image != nullptr) {
+      state->image->data = nullptr;
+      XDestroyImage(state->image);
+      state->image = nullptr;
+    }
+  }
+  state->setup_damage();
+  return std::unique_ptr<ScreenGrabber>(new ScreenGrabber(std::move(state)));
+}
+
+std::expected<Grab, std::string> ScreenGrabber::grab() {
+  State& s = *state_;
+  if (s.connection->broken()) return std::unexpected(kLost);
+  Display* d = s.display();
+  Grab out;
+
+  XImage* image = nullptr;
+  {
+    ErrorTrap trap(d);
+    if (s.use_shm) {
+      if (XShmGetImage(d, DefaultRootWindow(d), s.image, s.area.x, s.area.y, AllPlanes)) image = s.image;
+    } else {
+      image = XGetImage(d, DefaultRootWindow(d), s.area.x, s.area.y, s.area.width, s.area.height,
+                        AllPlanes, ZPixmap);
+    }
+    if (trap.failed()) image = (image == s.image) ? nullptr : image;
+  }
+  if (s.connection->broken()) return std::unexpected(kLost);
+  if (image == nullptr) return std::unexpected("the X server refused the screen grab");
+
+  out.width = s.area.width;
+  out.height = s.area.height;
+  out.bytes_per_row = std::size_t{4} * out.width;
+  out.bgra.resize(out.bytes_per_row * out.height);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto* src = reinterpret_cast<const std::uint8_t*>(image->data) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
+    std::uint8_t* dst = out.bgra.data() + y * out.bytes_per_row;
+    std::memcpy(dst, src, out.bytes_per_row);
+    for (std::uint32_t x = 0; x < out.width; ++x) dst[4 * x + 3] = 0xFF;
+  }
+  if (image != s.image) XDestroyImage(image);
+  return out;
+}
+
+std::vector<PixelRect> ScreenGrabber::window_rects(std::span<const std::uint32_t> windows) {
+  State& s = *state_;
+  std::vector<PixelRect> out;
+  if (s.connection->broken()) return out;
+  Display* d = s.display();
+  const Window root = DefaultRootWindow(d);
+  for (const std::uint32_t window : windows) {
+    ErrorTrap trap(d);
+    auto found = s.top_levels.find(window);
+    if (found == s.top_levels.end()) {
+      // Walk up to the child of the root: the window manager's frame around the client.
+      Window current = window;
+      for (int depth = 0; depth < 64; ++depth) {
+        Window root_return = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(d, current, &root_return, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        current = parent;
+      }
+      if (trap.failed()) continue;
+      found = s.top_levels.emplace(window, current).first;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, found->second, &attributes) || trap.failed()) {
+      s.top_levels.erase(found);  // gone; a later window may reuse the id
+      continue;
+    }
+    if (attributes.map_state != IsViewable) continue;
+    const std::int64_t border = attributes.border_width;
+    if (auto r = clip_to(s.area, attributes.x, attributes.y, attributes.width + 2 * border,
+                         attributes.height + 2 * border))
+      out.push_back(*r);
+  }
+  return out;
+}
+
+std::optional<std::vector<PixelRect>> ScreenGrabber::damage() {
+  State& s = *state_;
+  if (s.connection->broken()) return std::nullopt;
+  auto damage = s.take_damage();
+  if (s.first) damage.reset();  // nothing is known about what was on screen before
+  s.first = false;
+  return damage;
+}
+
+bool ScreenGrabber::broken() const { return state_->connection->broken(); }
+
+PixelRect ScreenGrabber::area() const { return state_->area; }
+
+}  // namespace vesk_platform::x11

@@ -1,0 +1,77 @@
+// Grabbing an area of a private Xvfb server: pixels, damage, and where windows are.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "vesk_platform/x11_screen_grabber.h"
+#include "vesk_platform/x11_test_server.h"
+
+namespace vesk_platform::x11 {
+namespace {
+
+class GrabberX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TestServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+    x_ = std::make_unique<TestServer>();
+    if (!x_->name()) GTEST_SKIP() << "Xvfb did not start";
+  }
+  std::unique_ptr<TestServer> x_;
+};
+
+const std::uint8_t* at(const Grab& g, std::uint32_t x, std::uint32_t y) { return &g.bgra[y * g.bytes_per_row + 4 * x]; }
+
+TEST_F(GrabberX11, PixelsDamageAndWindowPlaces) {
+  const std::uint32_t w = x_->create_window({.area = {110, 20, 40, 30}, .color = 0x123456});
+  auto grabber = ScreenGrabber::open(*x_->name(), {100, 10, 200, 100});
+  ASSERT_TRUE(grabber) << grabber.error();
+
+  EXPECT_FALSE((*grabber)->damage());  // nothing known before the first call
+  auto first = (*grabber)->grab();
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->width, 200u);
+  EXPECT_EQ(first->height, 100u);
+  EXPECT_EQ(first->bgra.size(), first->bytes_per_row * 100);
+  const std::uint8_t* p = at(*first, 20, 20);  // inside the window, relative to the area
+  EXPECT_EQ(p[0], 0x56);
+  EXPECT_EQ(p[1], 0x34);
+  EXPECT_EQ(p[2], 0x12);
+  EXPECT_EQ(p[3], 0xFF);
+
+  auto quiet = (*grabber)->damage();
+  ASSERT_TRUE(quiet);
+  EXPECT_TRUE(quiet->empty());
+
+  x_->set_color(w, 0xFF0000);
+  auto damage = (*grabber)->damage();
+  auto changed = (*grabber)->grab();
+  ASSERT_TRUE(changed && damage);
+  ASSERT_FALSE(damage->empty());
+  for (const auto& r : *damage) {
+    EXPECT_GE(r.x, 10);
+    EXPECT_GE(r.y, 10);
+    EXPECT_LE(r.x + static_cast<std::int32_t>(r.width), 50);
+    EXPECT_LE(r.y + static_cast<std::int32_t>(r.height), 40);
+  }
+  EXPECT_EQ(at(*changed, 20, 20)[2], 0xFF);
+
+  const std::uint32_t ids[] = {w, 0x7ffffe};
+  EXPECT_EQ((*grabber)->window_rects(ids), (std::vector<PixelRect>{{10, 10, 40, 30}}));
+  x_->destroy_window(w);
+  EXPECT_TRUE((*grabber)->window_rects(ids).empty());
+}
+
+TEST_F(GrabberX11, RefusesAreasOffTheScreenAndSurvivesALostServer) {
+  EXPECT_FALSE(ScreenGrabber::open(*x_->name(), {1200, 0, 200, 100}));
+  EXPECT_FALSE(ScreenGrabber::open(":65000", {0, 0, 10, 10}));
+  auto grabber = ScreenGrabber::open(*x_->name(), {0, 0, 16, 16});
+  ASSERT_TRUE(grabber);
+  x_->stop();
+  EXPECT_FALSE((*grabber)->grab());
+  EXPECT_TRUE((*grabber)->broken());
+  EXPECT_FALSE((*grabber)->grab());
+}
+
+}  // namespace
+}  // namespace vesk_platform::x11
