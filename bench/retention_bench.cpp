@@ -1,0 +1,152 @@
+// The periodic collection over an archive of 100,000 frames with stored images, 150,000 bytes
+// each, captured evenly over 60 days:
+// - one retention pass with the 30-day cut-off (takes the older half, 50,000 frames);
+// - one budget pass with the 5 GiB budget on the full archive (15 GB recorded, so it takes the
+//   oldest frames until at most 9/10 of the budget remains: 67,788 frames).
+// The rows are written by direct SQL in one transaction; no image files exist, which the file step
+// counts as already removed, so the figures are the database work of the passes. Each iteration
+// restores the rows first, outside the timing.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "vesk_platform/keychain_fake.h"
+#include "vesk_store/retention.h"
+#include "vesk_store/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vesk_store::Store;
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kFrames = 100'000;
+constexpr std::int64_t kSpanMs = 2 * vesk_store::retention::retention_window_ms;
+constexpr std::int64_t kStepMs = kSpanMs / kFrames;
+constexpr std::int64_t kBytes = 150'000;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    fmt::print(stderr, "retention-bench: {} failed\n", what);
+    std::abort();
+  }
+}
+
+struct Archive {
+  fs::path dir = fs::temp_directory_path() / ("vesk-retention-bench-" + std::to_string(::getpid()));
+  vesk_platform::keychain::FakeKeychain keychain;
+  std::optional<Store> store;
+  std::int64_t segment_id = 0;
+
+  Archive() {
+    fs::remove_all(dir);
+    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
+    check(key.has_value(), "key");
+    auto opened = Store::open(dir / "user.db", *key, kNow);
+    check(opened.has_value(), "open");
+    store.emplace(std::move(*opened));
+    auto display = store->upsert_display(
+        vesk_store::archive::DisplayInfo{.display_uuid = "bench-display", .width_px = 2880, .height_px = 1800}, kNow);
+    check(display.has_value(), "upsert_display");
+    auto segment = store->open_segment(*display, kNow - kSpanMs, "bench");
+    check(segment.has_value(), "open_segment");
+    segment_id = *segment;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto& conn = store->conn();
+    check(conn.exec("BEGIN").has_value(), "begin");
+    check(conn.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?3 - 1) "
+                       "INSERT INTO frames (segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, "
+                       "trigger_kind, rel_path, image_format, bytes, width_px, height_px, src_width_px, "
+                       "src_height_px, ocr_state) "
+                       "SELECT ?1, i, ?4 + i * ?5, ?2, 'com.example.app' || (i % 20), 'periodic_floor', "
+                       "'bench/' || i || '.heic', 'heic', ?6, 1440, 900, 2880, 1800, 'done' FROM n",
+                       segment_id, *display, kFrames, kNow - kSpanMs, kStepMs, kBytes)
+              .has_value(),
+          "frames");
+    check(conn.exec("COMMIT; ANALYZE;").has_value(), "commit");
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fmt::print(stderr, "retention-bench: {} frames prepared in {:.1f} s\n", kFrames, took);
+  }
+  ~Archive() {
+    store.reset();
+    fs::remove_all(dir);
+  }
+
+  // Every frame has its image again, and the counters agree with the rows.
+  void restore() {
+    check(store->conn()
+              .exec("BEGIN; UPDATE frames SET rel_path = 'bench/' || offset_index || '.heic', redacted_at_ms = NULL, "
+                    "redaction_reason = NULL WHERE rel_path IS NULL; "
+                    "UPDATE segments SET bytes_on_disk = (SELECT sum(bytes) FROM frames); "
+                    "UPDATE store_counters SET value = (SELECT sum(bytes) FROM frames) "
+                    "WHERE key = 'pixel_bytes_on_disk'; COMMIT;")
+              .has_value(),
+          "restore");
+  }
+};
+
+Archive& archive() {
+  static Archive a;
+  return a;
+}
+
+void BM_RetentionPass(benchmark::State& state) {
+  Archive& a = archive();
+  std::uint64_t taken = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.restore();
+    state.ResumeTiming();
+    auto out = a.store->gc_retention(kNow - vesk_store::retention::retention_window_ms, kNow);
+    check(out.has_value(), "gc_retention");
+    taken = out->frames;
+  }
+  state.counters["frames_redacted"] = static_cast<double>(taken);
+  state.counters["us_per_frame"] =
+      benchmark::Counter(static_cast<double>(taken) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RetentionPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BudgetPass(benchmark::State& state) {
+  Archive& a = archive();
+  std::uint64_t taken = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.restore();
+    state.ResumeTiming();
+    auto out = a.store->gc_budget(vesk_store::retention::default_budget_bytes, kNow);
+    check(out.has_value(), "gc_budget");
+    taken = out->frames;
+  }
+  state.counters["frames_redacted"] = static_cast<double>(taken);
+  state.counters["us_per_frame"] =
+      benchmark::Counter(static_cast<double>(taken) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BudgetPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A budget pass that finds the archive under its budget: one counter read.
+void BM_BudgetPassUnderBudget(benchmark::State& state) {
+  Archive& a = archive();
+  a.restore();
+  for (auto _ : state) {
+    auto out = a.store->gc_budget(kFrames * kBytes, kNow);
+    check(out.has_value() && out->frames == 0, "gc_budget under budget");
+  }
+}
+BENCHMARK(BM_BudgetPassUnderBudget)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
