@@ -18,7 +18,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libre2-dev libfmt-dev
   libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-chi-tra tesseract-ocr-eng
   libheif-dev libturbojpeg0-dev libx11-dev libxext-dev libxrandr-dev libxss-dev libxdamage-dev libxfixes-dev
-  libsystemd-dev libsecret-1-dev libatspi2.0-dev qt6-base-dev
+  libsystemd-dev libsecret-1-dev libatspi2.0-dev at-spi2-core qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb clang-19 libclang-rt-19-dev b3sum gnome-keyring dbus dbus-x11
 )

@@ -1,0 +1,67 @@
+#pragma once
+// Text recognition of captured frames: the lines on an image with their boxes, ready for the
+// capture archive.
+//
+// The engine that reads pixels sits behind `Engine`, so that what is done with its output (tiny
+// text left out, blank lines skipped, boxes clamped, implausible results cut short, failures turned
+// into "no result") is the same whichever engine runs. The daemon's OCR worker calls `recognize`,
+// which keeps one Tesseract engine per calling thread.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vesk_capture/frame_image.h"
+#include "vesk_store/archive/text_line.h"
+
+namespace vesk_capture::ocr {
+
+// One line as the engine reports it: its text, the engine's confidence (0..1, not yet clamped) and
+// its box as fractions of the image with the origin at the top left (not yet clamped either).
+struct Observation {
+  std::string text;
+  double confidence = 0.0;
+  double x = 0.0;
+  double y = 0.0;
+  double w = 0.0;
+  double h = 0.0;
+};
+
+// Reads the text lines of an image in reading order. Nothing when recognition did not run to the
+// end (the engine could not start, failed, or produced no results); an empty list when it ran and
+// found no text. May throw: `recognize_with` contains whatever it raises.
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual std::optional<std::vector<Observation>> run(const stream::imp::CgImage& image) = 0;
+};
+
+// Lines shorter than this fraction of the image height are not read.
+inline constexpr float kDefaultMinTextHeight = 0.005f;
+inline constexpr const char* kMinTextHeightEnv = "VESK_MIN_TEXT_HEIGHT";
+
+// A result holds at most this many lines plus one; more means the engine read noise.
+inline constexpr std::size_t kMaxObservationIndex = 2000;
+
+// The minimum text height from `VESK_MIN_TEXT_HEIGHT` when it is set, parses as a 32-bit float and
+// lies strictly between 0 and 1; otherwise the default. Read on every call.
+float min_text_height();
+// The same rule applied to a given value (none: the variable is not set).
+float min_text_height_from(const char* value);
+
+namespace imp {
+
+// The lines of `image` read by this thread's Tesseract engine (made on first use and kept for the
+// thread's lifetime). Nothing when recognition did not run to the end; an empty list when the image
+// holds no readable text.
+std::optional<std::vector<vesk_store::archive::NewTextLine>> recognize(const stream::imp::CgImage& image);
+
+// The lines of `image` read by `engine`, with the given minimum text height.
+std::optional<std::vector<vesk_store::archive::NewTextLine>> recognize_with(Engine& engine,
+                                                                            const stream::imp::CgImage& image,
+                                                                            float min_text_height);
+
+}  // namespace imp
+
+}  // namespace vesk_capture::ocr

@@ -1,0 +1,16 @@
+// Recognition with this thread's own engine.
+
+#include <memory>
+
+#include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_tesseract.h"
+
+namespace vesk_capture::ocr::imp {
+
+std::optional<std::vector<vesk_store::archive::NewTextLine>> recognize(const stream::imp::CgImage& image) {
+  // One engine per thread: the models take seconds to load and an engine is not shared safely.
+  thread_local std::unique_ptr<Engine> engine = tesseract_engine();
+  return recognize_with(*engine, image, min_text_height());
+}
+
+}  // namespace vesk_capture::ocr::imp

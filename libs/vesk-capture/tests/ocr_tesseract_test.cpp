@@ -1,0 +1,164 @@
+// Recognition by Tesseract of images rendered here with Leptonica's built-in bitmap font.
+
+#include <gtest/gtest.h>
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_tesseract.h"
+
+namespace vesk_capture::ocr {
+namespace {
+
+using stream::imp::CgImage;
+using vesk_store::archive::NewTextLine;
+
+struct PixFree {
+  void operator()(PIX* pix) const { pixDestroy(&pix); }
+};
+struct BmfFree {
+  void operator()(L_BMF* bmf) const { bmfDestroy(&bmf); }
+};
+
+struct TextAt {
+  std::string text;
+  int x;         // left edge, pixels
+  int baseline;  // pixels from the top
+  int font_size = 20;  // Leptonica's largest: about 80 pixels a line
+};
+
+// Black text on white, as BGRA.
+CgImage render(int width, int height, const std::vector<TextAt>& texts) {
+  std::unique_ptr<PIX, PixFree> pix(pixCreate(width, height, 8));
+  pixSetAll(pix.get());
+  for (const auto& t : texts) {
+    std::unique_ptr<L_BMF, BmfFree> bmf(bmfCreate(nullptr, t.font_size));
+    l_int32 drawn = 0, overflow = 0;
+    pixSetTextline(pix.get(), bmf.get(), t.text.c_str(), 0, t.x, t.baseline, &drawn, &overflow);
+  }
+  CgImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                static_cast<std::size_t>(width) * 4, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      l_uint32 v = 255;
+      pixGetPixel(pix.get(), x, y, &v);
+      std::uint8_t* px = image.bgra.data() + (std::size_t(y) * width + x) * 4;
+      px[0] = px[1] = px[2] = static_cast<std::uint8_t>(v);
+      px[3] = 255;
+    }
+  }
+  return image;
+}
+
+std::string letters_upper(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s)
+    if (std::isalnum(c)) out += static_cast<char>(std::toupper(c));
+  return out;
+}
+
+// The language models load once for the whole suite.
+class OcrTesseract : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine_ = tesseract_engine().release(); }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+  }
+  static std::optional<std::vector<NewTextLine>> read(const CgImage& image, float min_height = kDefaultMinTextHeight) {
+    return imp::recognize_with(*engine_, image, min_height);
+  }
+  static Engine* engine_;
+};
+Engine* OcrTesseract::engine_ = nullptr;
+
+TEST_F(OcrTesseract, ReadsLinesInReadingOrderWithTopLeftBoxes) {
+  const int width = 1400, height = 700;
+  const CgImage image = render(width, height, {{"HELLO WORLD", 100, 150}, {"QUICK BROWN FOX", 300, 450}});
+  auto lines = read(image);
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
+  EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
+
+  for (const auto& line : *lines) {
+    for (double v : {line.x, line.y, line.w, line.h}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
+    EXPECT_GT(line.w, 0.0);
+    EXPECT_GT(line.h, 0.0);
+    ASSERT_TRUE(line.confidence);
+    EXPECT_GT(*line.confidence, 0.5);
+    EXPECT_LE(*line.confidence, 1.0);
+  }
+  // The first line sits near the top left, the second lower and further right: the origin is the
+  // top left, and each box ends at its baseline give or take the descenders.
+  const auto& a = (*lines)[0];
+  const auto& b = (*lines)[1];
+  EXPECT_NEAR(a.x, 100.0 / width, 0.02);
+  EXPECT_NEAR(b.x, 300.0 / width, 0.02);
+  EXPECT_NEAR(a.y + a.h, 150.0 / height, 0.04);
+  EXPECT_NEAR(b.y + b.h, 450.0 / height, 0.04);
+  EXPECT_LT(a.y + a.h, b.y);
+}
+
+TEST_F(OcrTesseract, BlankImageHasNoLines) {
+  const CgImage image = render(800, 400, {});
+  auto lines = read(image);
+  ASSERT_TRUE(lines);
+  EXPECT_TRUE(lines->empty());
+}
+
+TEST_F(OcrTesseract, MinimumHeightLeavesSmallTextOut) {
+  const CgImage image = render(1400, 700, {{"LARGE LETTERS", 100, 150, 20}, {"SMALL PRINT HERE", 100, 450, 10}});
+  auto both = read(image);
+  ASSERT_TRUE(both);
+  ASSERT_EQ(both->size(), 2u);
+  EXPECT_EQ(letters_upper((*both)[1].text), "SMALLPRINTHERE");
+  const double large = (*both)[0].h;
+  const double small = (*both)[1].h;
+  ASSERT_GT(large, small * 1.5);
+
+  auto only_large = read(image, static_cast<float>((large + small) / 2.0));
+  ASSERT_TRUE(only_large);
+  ASSERT_EQ(only_large->size(), 1u);
+  EXPECT_EQ(letters_upper((*only_large)[0].text), "LARGELETTERS");
+
+  // The environment reaches this thread's own engine the same way.
+  const char* before = std::getenv(kMinTextHeightEnv);
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv(kMinTextHeightEnv, std::to_string(std::min(0.99, large * 2)).c_str(), 1);
+  auto none = imp::recognize(image);
+  if (saved) ::setenv(kMinTextHeightEnv, saved->c_str(), 1); else ::unsetenv(kMinTextHeightEnv);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST_F(OcrTesseract, MissingLanguageDataGivesNothing) {
+  auto engine = tesseract_engine("eng", "/nonexistent-tessdata");
+  const CgImage image = render(400, 200, {{"HELLO", 20, 120}});
+  EXPECT_FALSE(imp::recognize_with(*engine, image, kDefaultMinTextHeight));
+  EXPECT_FALSE(imp::recognize_with(*engine, image, kDefaultMinTextHeight));
+}
+
+TEST(OcrTesseractImage, MalformedImageGivesNothing) {
+  auto engine = tesseract_engine();
+  const CgImage short_rows{100, 10, 200, std::vector<std::uint8_t>(2000)};  // rows narrower than 4 bytes a pixel
+  EXPECT_FALSE(imp::recognize_with(*engine, short_rows, kDefaultMinTextHeight));
+  const CgImage truncated{100, 10, 400, std::vector<std::uint8_t>(1000)};
+  EXPECT_FALSE(imp::recognize_with(*engine, truncated, kDefaultMinTextHeight));
+  const CgImage empty{};
+  EXPECT_FALSE(imp::recognize_with(*engine, empty, kDefaultMinTextHeight));
+}
+
+}  // namespace
+}  // namespace vesk_capture::ocr
