@@ -47,7 +47,7 @@ TEST_F(FeedbackMaintenance, ScrubRewritesCredentialsThenIndexFingerprintsThem) {
   EXPECT_EQ(*indexed, 2u);
   EXPECT_EQ(row(1), redacted + "|" + real_fingerprint(redacted));
   EXPECT_EQ(row(3), redacted + "|" + real_fingerprint(redacted));
-  EXPECT_EQ(count("SELECT count(*) FROM claim_feedback WHERE claim_text LIKE '%AKIA%'"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM claim_feedback WHERE claim_text LIKE '%AKIA%'"), 0);
 
   // Both passes again: nothing left to do.
   EXPECT_EQ(store().scrub_claim_feedback(real_redact).value_or(99), 0u);

@@ -58,7 +58,7 @@ TEST_F(FeedbackRecord, RefusalsWriteNothing) {
       EXPECT_TRUE(r.error().is<error::InvalidFeedback>());
     }
   }
-  EXPECT_EQ(count("SELECT count(*) FROM claim_feedback"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM claim_feedback"), 0);
 }
 
 TEST_F(FeedbackRecord, FactWrongNeedsNoSource) {
@@ -69,7 +69,7 @@ TEST_F(FeedbackRecord, FactWrongNeedsNoSource) {
     EXPECT_EQ(*r, ClaimFeedbackImpact{});
     EXPECT_EQ(text("SELECT claim_text || '|' || claim_fingerprint FROM claim_feedback"),
               "Paris is in Spain.|parisisinspain");
-    EXPECT_EQ(count("SELECT count(*) FROM claim_feedback_sources"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM claim_feedback_sources"), 0);
   }
 }
 
@@ -127,7 +127,7 @@ TEST_F(FeedbackRecord, SameSourcesSupersedeOtherSourcesStand) {
   }
   // Another claim is not touched by any of this.
   ASSERT_TRUE(record("CI runs nightly", "fact_wrong", frames({1, 2}), kNow + 50).has_value());
-  EXPECT_EQ(count("SELECT count(*) FROM claim_feedback WHERE superseded_at_ms IS NULL"), 3);
+  EXPECT_EQ(scalar("SELECT count(*) FROM claim_feedback WHERE superseded_at_ms IS NULL"), 3);
 }
 
 TEST_F(FeedbackRecord, SourcesLostSinceRecordingMakeADifferentSourceList) {
@@ -230,7 +230,7 @@ TEST_F(FeedbackRecord, LongListsAreCutAtOneHundred) {
   EXPECT_EQ(r->related_node_ids.back(), NodeId{100});
   EXPECT_TRUE(r->related_relation_ids.empty());
   EXPECT_TRUE(r->details_truncated);
-  EXPECT_EQ(count("SELECT count(*) FROM claim_feedback_sources"), 150);
+  EXPECT_EQ(scalar("SELECT count(*) FROM claim_feedback_sources"), 150);
 }
 
 TEST_F(FeedbackRecord, ShortSourcesButManyMemoriesAreTruncated) {

@@ -14,7 +14,7 @@ class FeedbackSelect : public FeedbackFixture {
                              std::int64_t at) {
     auto r = store().record_claim_feedback(claim, real_fingerprint(claim), judgement, sources, kNow + at);
     EXPECT_TRUE(r.has_value()) << message_of(r);
-    return count("SELECT max(id) FROM claim_feedback");
+    return scalar("SELECT max(id) FROM claim_feedback");
   }
 
   // "id:judgement:sources" of each selected correction, in the order given.

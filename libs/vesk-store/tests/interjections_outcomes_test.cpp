@@ -115,7 +115,7 @@ TEST_F(InterjectionOutcomes, HeldBackOnlyWhileItIsTheNodesLatestOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sql("DELETE FROM interjection_outcomes; DELETE FROM nodes;");
+    exec("DELETE FROM interjection_outcomes; DELETE FROM nodes;");
     const NodeId nodes[] = {node("task", "a"), node("task", "b"), node("open_question", "c")};
     for (const auto& e : c.events) {
       outcome(e.node < 0 ? std::nullopt : std::optional<NodeId>(nodes[e.node]), e.outcome, e.at);

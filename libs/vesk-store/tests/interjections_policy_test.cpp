@@ -79,10 +79,10 @@ TEST_F(InterjectionPolicy, ResetIsAllOrNothing) {
   ASSERT_TRUE(store().record_interjection_outcome(n, "task", "shown", std::nullopt, std::nullopt, 1000));
   stance("task", "muted", 1);
   // Make the second delete fail after the first has run.
-  sql("CREATE TEMP TRIGGER keep_policy BEFORE DELETE ON main.interjection_kind_policy "
+  exec("CREATE TEMP TRIGGER keep_policy BEFORE DELETE ON main.interjection_kind_policy "
       "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
   auto r = store().reset_interjection_learning();
-  sql("DROP TRIGGER temp.keep_policy");
+  exec("DROP TRIGGER temp.keep_policy");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<error::Sqlite>());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM interjection_outcomes"), 1);

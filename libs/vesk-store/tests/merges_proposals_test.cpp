@@ -79,7 +79,7 @@ TEST_F(MergeProposals, TheInboxListsOpenProposalsBetweenLiveNodesOldestFirst) {
     NodeId b = node("file", "f" + std::to_string(i) + ".rs.bak");
     ASSERT_TRUE(store().propose_merge(a, b, "alias", 0.5, kNow));
   }
-  sql("UPDATE merge_candidates SET id = id + 100");  // ids need not follow node ids
+  exec("UPDATE merge_candidates SET id = id + 100");  // ids need not follow node ids
 
   auto open = store().open_proposals(20);
   ASSERT_TRUE(open) << open.error().message();

@@ -80,11 +80,11 @@ TEST_F(OpenItemLifecycle, TransitionsFromEveryStartingState) {
        false},
       {"resolved then merge pointer cleared by survivor deletion", "task",
        [](NodeId item, NodeId survivor) {
-         sql(fmt::format("INSERT INTO node_lifecycle_events (node_id, state, changed_at_ms) "
+         exec(fmt::format("INSERT INTO node_lifecycle_events (node_id, state, changed_at_ms) "
                          "VALUES ({}, 'reopened', 50)",
                          item.value));
          retire(item, survivor);
-         sql(fmt::format("DELETE FROM nodes WHERE id = {}", survivor.value));
+         exec(fmt::format("DELETE FROM nodes WHERE id = {}", survivor.value));
        },
        "reopened", false, false},
       {"decision never resolved", "decision", [](NodeId, NodeId) {}, "resolved", false, true},
@@ -93,7 +93,7 @@ TEST_F(OpenItemLifecycle, TransitionsFromEveryStartingState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sql("DELETE FROM node_lifecycle_events; DELETE FROM nodes;");
+    exec("DELETE FROM node_lifecycle_events; DELETE FROM nodes;");
     const auto item = node(c.type, "item");
     const auto survivor = node(c.type, "survivor");
     c.prepare(item, survivor);
@@ -117,9 +117,9 @@ TEST_F(OpenItemLifecycle, MissingNodeAnswersFalse) {
 TEST_F(OpenItemLifecycle, UnknownStateOpensNoTransaction) {
   const auto task = node("task", "ship it");
   // Inside a caller's transaction a second BEGIN would fail; an unknown state must not get there.
-  sql("BEGIN");
+  exec("BEGIN");
   auto r = store().set_open_item_lifecycle(task, "closed", FrameId{1}, 1000);
-  sql("ROLLBACK");
+  exec("ROLLBACK");
   ASSERT_TRUE(r) << message_of(r);
   EXPECT_FALSE(*r);
 }

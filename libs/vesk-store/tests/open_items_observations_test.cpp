@@ -105,8 +105,8 @@ TEST_F(LifecycleObservations, ForgottenMatchAndFrameAreHandled) {
   observe("ship it", "resolved", "exact_changed", FrameId{1}, 1000, 0.9, task);
   observe("other", "resolved", "refused_unknown", FrameId{2}, 2000);
   // The matched node goes to NULL with its node; the row goes with its frame.
-  sql(fmt::format("DELETE FROM nodes WHERE id = {}", task.value));
-  sql("DELETE FROM frames WHERE id = 2");
+  exec(fmt::format("DELETE FROM nodes WHERE id = {}", task.value));
+  exec("DELETE FROM frames WHERE id = 2");
   const auto rows = recent(10);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].label, "ship it");

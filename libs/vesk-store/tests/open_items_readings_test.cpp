@@ -65,7 +65,7 @@ TEST_F(OpenItemReadings, OnlyResolvedUnmergedOpenItemsAreFound) {
   retire(retired_quietly);
   const auto decision = node("decision", "use sqlite");
   retire(decision);
-  sql(fmt::format("INSERT INTO node_lifecycle_events (node_id, state, changed_at_ms) VALUES ({}, 'resolved', 1)",
+  exec(fmt::format("INSERT INTO node_lifecycle_events (node_id, state, changed_at_ms) VALUES ({}, 'resolved', 1)",
                   decision.value));
 
   for (std::string_view label : {"live", "reopened", "merged", "quiet", "use sqlite"}) {
@@ -114,8 +114,8 @@ TEST_F(OpenItemReadings, ExistingNodeNamesWhatStandsUnderTheLabel) {
 }
 
 TEST_F(OpenItemReadings, CreatesANodeWithItsSightingOnTheFrame) {
-  sql("INSERT INTO nodes (id, node_type, label, created_at_ms) VALUES (41, 'topic', 'filler', 0)");
-  sql("UPDATE frames SET captured_at_ms = 1700000123456 WHERE id = 2");
+  exec("INSERT INTO nodes (id, node_type, label, created_at_ms) VALUES (41, 'topic', 'filler', 0)");
+  exec("UPDATE frames SET captured_at_ms = 1700000123456 WHERE id = 2");
   auto id = store().create_node_from_reading("task", "  Ship The Release ", FrameId{2}, "relate-1", 1.4, kNow);
   ASSERT_TRUE(id) << message_of(id);
   EXPECT_EQ(*id, NodeId{42});

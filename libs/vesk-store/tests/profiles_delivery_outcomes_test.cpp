@@ -68,7 +68,7 @@ TEST_F(DeliveryOutcomes, RefusalsNameTheBadValue) {
   auto missing = store().record_delivery_outcome("pkg-1", 42, "human", "shown", kNow);
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().is<error::Sqlite>()) << missing.error().debug();
-  EXPECT_EQ(count("SELECT count(*) FROM delivery_outcomes"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM delivery_outcomes"), 0);
 }
 
 TEST_F(DeliveryOutcomes, EveryOutcomeAndDestinationIsAccepted) {
@@ -80,7 +80,7 @@ TEST_F(DeliveryOutcomes, EveryOutcomeAndDestinationIsAccepted) {
       last = id;
     }
   }
-  EXPECT_EQ(count("SELECT count(*) FROM delivery_outcomes WHERE transition_id IS NULL"), 12);
+  EXPECT_EQ(scalar("SELECT count(*) FROM delivery_outcomes WHERE transition_id IS NULL"), 12);
 }
 
 TEST_F(DeliveryOutcomes, PackageLedgerIsTrimmedAndInTimeOrder) {
@@ -89,7 +89,7 @@ TEST_F(DeliveryOutcomes, PackageLedgerIsTrimmedAndInTimeOrder) {
   record("pkg-a", std::nullopt, "agent", "used", 100);
   record("pkg-a", 2, "human", "shown", 300);  // same time: by id
   record("pkg-b", 3, "human", "shown", 50);
-  EXPECT_EQ(count("SELECT count(*) FROM delivery_outcomes WHERE package_id = 'pkg-a'"), 3);
+  EXPECT_EQ(scalar("SELECT count(*) FROM delivery_outcomes WHERE package_id = 'pkg-a'"), 3);
 
   auto rows = store().delivery_outcomes_for_package(" pkg-a \n");
   ASSERT_TRUE(rows.has_value()) << message_of(rows);

@@ -82,7 +82,7 @@ TEST_F(EdgeUpsert, ConfidenceIsClampedToTheUnitRange) {
     double stored;
   } cases[] = {{1.7, 1.0}, {-0.2, 0.0}, {0.25, 0.25}, {1.0, 1.0}, {0.0, 0.0}};
   for (const auto& c : cases) {
-    sql("DELETE FROM edges");
+    exec("DELETE FROM edges");
     ASSERT_TRUE(store().upsert_edge_with_sighting(a, b, "part_of", std::nullopt, f, c.given, "relate-1", kNow));
     auto stored = store().conn().one<double>("SELECT confidence FROM sightings");
     ASSERT_TRUE(stored && *stored);

@@ -145,7 +145,7 @@ TEST_F(RelationReads, NeighboursWithoutALiveRootAreNotShown) {
   edge(me, live, "assigned_to");
   retire(resolved, std::nullopt);     // resolved, not merged
   retire(orphan, gone);               // merged into a node that was later deleted
-  sql("DELETE FROM nodes WHERE label = 'bob'");
+  exec("DELETE FROM nodes WHERE label = 'bob'");
   retire(cycle_a, cycle_b);           // a cycle no merge can make, but a damaged store might hold
   retire(cycle_b, cycle_a);
 

@@ -85,7 +85,7 @@ TEST_F(SemanticAdmission, RefusalsNameTheFaultAndWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
-    exec(kWorld);
+    reset_world();
     exec("INSERT INTO claims (id, stable_key, claim_class, predicate, value, authority, epistemic_status, "
          "observed_at_ms, extractor, created_at_ms) VALUES (1, 'k', 'commitment', 'lifecycle', 'open', "
          "'observed', 'supported', 0, 'x', 0);"
@@ -124,7 +124,7 @@ TEST_F(SemanticAdmission, CreatedVersionWithItsClaimAndSources) {
                              t.state_id)),
             fmt::format("task:1:lifecycle|commitment|1|lifecycle|open|current|observed|1000|-|lifecycle-v1|{}|-|{}|"
                         "weakly_supported",
-                        kNow, count("SELECT max(id) FROM claims")));
+                        kNow, scalar("SELECT max(id) FROM claims")));
   // Duplicate ids give one row each, in both roles.
   EXPECT_EQ(text(fmt::format("SELECT group_concat(sighting_id || role, ',') FROM (SELECT * FROM semantic_state_sources "
                              "WHERE state_id = {} ORDER BY role DESC, sighting_id)",
@@ -165,7 +165,7 @@ TEST_F(SemanticAdmission, ClaimClassOfEachStateClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.state.text()));
-    exec(kWorld);
+    reset_world();
     SemanticCandidate candidate = open_commitment();
     candidate.state_class = c.state;
     AdmittedTransition t = admit(candidate, TransitionKind::created);
@@ -184,8 +184,8 @@ TEST_F(SemanticAdmission, GivenClaimIsUsedAndNoClaimIsWritten) {
   c.support = {SightingId{2}, SightingId{1}};
   c.contradictions = {SightingId{4}};
   AdmittedTransition t = admit(c, TransitionKind::created);
-  EXPECT_EQ(count("SELECT count(*) FROM claims"), 1);
-  EXPECT_EQ(count(fmt::format("SELECT claim_id FROM semantic_states WHERE id = {}", t.state_id)), 7);
+  EXPECT_EQ(scalar("SELECT count(*) FROM claims"), 1);
+  EXPECT_EQ(scalar(fmt::format("SELECT claim_id FROM semantic_states WHERE id = {}", t.state_id)), 7);
 }
 
 TEST_F(SemanticAdmission, ChangeSupersedesTheCurrentVersion) {
@@ -214,9 +214,9 @@ TEST_F(SemanticAdmission, ChangeSupersedesTheCurrentVersion) {
                               TransitionKind::contradicted}) {
     SCOPED_TRACE(std::string(kind.text()));
     admit(resolved, kind, kNow + 2);
-    EXPECT_EQ(count("SELECT count(*) FROM semantic_states WHERE status = 'current'"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states WHERE status = 'current'"), 1);
   }
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_states WHERE status = 'superseded'"), 8);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states WHERE status = 'superseded'"), 8);
 }
 
 TEST_F(SemanticAdmission, BackdatedChangeIsRolledBackWhole) {
@@ -229,7 +229,7 @@ TEST_F(SemanticAdmission, BackdatedChangeIsRolledBackWhole) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is<error::Sqlite>()) << r.error().debug();
   EXPECT_EQ(footprint(), before);
-  EXPECT_EQ(count("SELECT id FROM semantic_states WHERE status = 'current'"), first.state_id);
+  EXPECT_EQ(scalar("SELECT id FROM semantic_states WHERE status = 'current'"), first.state_id);
 }
 
 TEST_F(SemanticAdmission, UserAssertedVersionYieldsOnlyToTheUser) {
@@ -276,9 +276,9 @@ TEST_F(SemanticAdmission, ObservedVersionYieldsToAnyAuthority) {
 TEST_F(SemanticAdmission, ForgettingTheLastSupportEmptiesTheKey) {
   AdmittedTransition first = admit(open_commitment(), TransitionKind::created);
   exec("DELETE FROM sightings WHERE id = 1");
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_states"), 0);
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_transitions"), 0);
-  EXPECT_EQ(count("SELECT count(*) FROM claims"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_transitions"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM claims"), 0);
   SemanticCandidate c = open_commitment();
   c.support = {SightingId{2}};
   EXPECT_EQ(message_of(store().record_semantic_transition(c, TransitionKind::resolved, kNow + 1)),
@@ -308,7 +308,7 @@ TEST_F(SemanticAdmission, HeldContradictionKeepsTheCurrentVersion) {
   ASSERT_TRUE(held.has_value()) << message_of(held);
   ASSERT_TRUE(held->has_value());
 
-  EXPECT_EQ(count("SELECT id FROM semantic_states WHERE status = 'current'"), current.state_id);
+  EXPECT_EQ(scalar("SELECT id FROM semantic_states WHERE status = 'current'"), current.state_id);
   EXPECT_EQ(text("SELECT value || '|' || status || '|' || epistemic_status || '|' || coalesce(claim_id, '-') || '|' || "
                  "created_at_ms FROM semantic_states WHERE status = 'contradicted'"),
             fmt::format("resolved|contradicted|contradicted|-|{}", kNow + 1));
@@ -324,12 +324,12 @@ TEST_F(SemanticAdmission, HeldContradictionKeepsTheCurrentVersion) {
                              "semantic_transition_sources WHERE transition_id = {} ORDER BY sighting_id)",
                              **held)),
             "2,4");
-  EXPECT_EQ(count("SELECT count(*) FROM claims"), 1);  // only the admission's
+  EXPECT_EQ(scalar("SELECT count(*) FROM claims"), 1);  // only the admission's
 
   // The disagreeing value lives as long as its own evidence.
   exec("DELETE FROM sightings WHERE id IN (2, 4)");
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_states WHERE status = 'contradicted'"), 0);
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_states WHERE status = 'current'"), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states WHERE status = 'contradicted'"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states WHERE status = 'current'"), 1);
 }
 
 TEST_F(SemanticAdmission, HeldContradictionRefusals) {
@@ -383,7 +383,7 @@ TEST_F(SemanticAdmission, ReinforcementAddsSupportToTheCurrentVersion) {
                              "semantic_transition_sources WHERE transition_id = {} ORDER BY sighting_id)",
                              **t)),
             "1,3");
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_states"), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states"), 1);
 
   // Forgetting the reinforcing sighting takes only its source row.
   exec("DELETE FROM sightings WHERE id = 3");
@@ -429,7 +429,7 @@ TEST_F(SemanticAdmission, SourceSightingIsFoundOrCreatedOnce) {
   auto again = store().semantic_source_sighting(NodeId{3}, FrameId{2}, "other", 0.1);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(*again, *created);
-  EXPECT_EQ(count("SELECT count(*) FROM sightings WHERE node_id = 3 AND frame_id = 2"), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM sightings WHERE node_id = 3 AND frame_id = 2"), 1);
 
   auto low = store().semantic_source_sighting(NodeId{4}, FrameId{3}, "x", -0.25);
   ASSERT_TRUE(low.has_value());

@@ -91,7 +91,7 @@ TEST_F(SemanticReads, CurrentStateReadsEveryField) {
   EXPECT_EQ(state.valid_from_ms, 777);
   EXPECT_EQ(state.compiler_version, "blocker-v3");
   EXPECT_EQ(state.scope_id, 5);
-  EXPECT_EQ(state.claim_id, count("SELECT id FROM claims"));
+  EXPECT_EQ(state.claim_id, scalar("SELECT id FROM claims"));
   EXPECT_EQ(state.epistemic_status, EpistemicStatus::ambiguous);
   EXPECT_EQ(state.support, (std::vector<SightingId>{SightingId{3}, SightingId{5}}));
   EXPECT_EQ(state.contradictions, (std::vector<SightingId>{SightingId{1}, SightingId{4}}));
@@ -108,7 +108,7 @@ TEST_F(SemanticReads, CurrentStateIsNoneWithoutACurrentVersion) {
   }
   // Forgetting the current version's support leaves the key with superseded versions only.
   exec("DELETE FROM sightings WHERE id = 2");
-  EXPECT_EQ(count("SELECT count(*) FROM semantic_states WHERE stable_key = 'k' AND status = 'superseded'"), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM semantic_states WHERE stable_key = 'k' AND status = 'superseded'"), 1);
   auto s = store().current_semantic_state("k");
   ASSERT_TRUE(s.has_value());
   EXPECT_FALSE(s->has_value());
@@ -126,7 +126,7 @@ TEST_F(SemanticReads, UnknownStoredTextsAreErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column));
-    exec(kWorld);
+    reset_world();
     put("k", "open", kNow, 10);
     // Only a database written by something else can hold such a text; the CHECKs are lifted to make one.
     exec("PRAGMA ignore_check_constraints = ON");
@@ -146,7 +146,7 @@ TEST_F(SemanticReads, UnknownStoredTextsAreErrors) {
       EXPECT_EQ(message_of(store().record_semantic_transition(next, TransitionKind::resolved, kNow + 1)), c.message);
     }
   }
-  exec(kWorld);
+  reset_world();
   put("k", "open", kNow, 10);
   exec("PRAGMA ignore_check_constraints = ON");
   exec("UPDATE semantic_transitions SET transition_kind = 'Mystery'");
@@ -226,7 +226,7 @@ TEST_F(SemanticReads, DifferentialsKeepTheNewestTransitionOfEachKey) {
   ASSERT_EQ(all.size(), 4u);
   const SemanticDifferential& k1 = all[1];
   EXPECT_EQ(k1.transition_id, **reinforced);
-  EXPECT_EQ(k1.state_id, count("SELECT id FROM semantic_states WHERE stable_key = 'k1'"));
+  EXPECT_EQ(k1.state_id, scalar("SELECT id FROM semantic_states WHERE stable_key = 'k1'"));
   EXPECT_EQ(k1.state_class, StateClass::commitment);
   EXPECT_EQ(k1.subject_node_id, NodeId{1});
   EXPECT_EQ(k1.predicate, "lifecycle");

@@ -73,7 +73,7 @@ TEST_F(SemanticWorkScope, Refusals) {
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().is<error::InvalidSemanticState>());
     EXPECT_EQ(r.error().message(), c.message);
-    EXPECT_EQ(count("SELECT count(*) FROM work_scopes"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM work_scopes"), 0);
   }
 }
 
@@ -99,7 +99,7 @@ TEST_F(SemanticWorkScope, CreationStoresWhatWasAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
-    exec(kWorld);
+    reset_world();
     NewWorkScope s = agent_in_project();
     c.change(s);
     std::int64_t id = upsert(s);
@@ -214,18 +214,18 @@ TEST_F(SemanticWorkScope, MergingWidensAndRecomputesSpecificity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
-    exec(kWorld);
+    reset_world();
     NewWorkScope first = agent_in_project();
     first.phase = "plan";
     std::int64_t id = upsert(first, kNow);
     NewWorkScope next = agent_in_project();
     c.change(next);
     EXPECT_EQ(upsert(next, kNow + 10), id);
-    EXPECT_EQ(count("SELECT count(*) FROM work_scopes"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM work_scopes"), 1);
     WorkScope w = read("agent:codex:1");
     EXPECT_EQ(w.specificity, c.specificity);
     c.check(w);
-    EXPECT_EQ(count("SELECT created_at_ms FROM work_scopes"), kNow);
+    EXPECT_EQ(scalar("SELECT created_at_ms FROM work_scopes"), kNow);
   }
 }
 
