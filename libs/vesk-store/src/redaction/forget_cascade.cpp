@@ -14,10 +14,12 @@ constexpr std::string_view create_work_tables =
     "DELETE FROM temp._forget_nodes;"
     "DELETE FROM temp._forget_blobs;";
 
-constexpr std::string_view drop_work_tables =
-    "DROP TABLE IF EXISTS temp._forget_edges;"
-    "DROP TABLE IF EXISTS temp._forget_nodes;"
-    "DROP TABLE IF EXISTS temp._forget_blobs;";
+// The work tables are emptied, not dropped: dropping changes the schema, which makes SQLite
+// recompile every cached statement of the connection on its next use.
+constexpr std::string_view empty_work_tables =
+    "DELETE FROM temp._forget_edges;"
+    "DELETE FROM temp._forget_nodes;"
+    "DELETE FROM temp._forget_blobs;";
 
 template <class T>
 std::uint64_t count_of(const T& changed) {
@@ -99,7 +101,7 @@ Result<void> run_cascade(vesk_base::sqlite::Connection& conn, vesk_types::FrameI
   if (payload && outcome.frames > 0) {
     if (auto r = lower_pixel_counter(conn, payload->bytes); !r) return r;
   }
-  if (auto r = conn.exec(drop_work_tables); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = conn.exec(empty_work_tables); !r) return std::unexpected(std::move(r.error()));
   return {};
 }
 
