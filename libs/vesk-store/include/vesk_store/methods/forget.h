@@ -1,5 +1,17 @@
 #pragma once
 // Store methods of one family; Store inherits them (see vesk_store/store.h).
+//
+// Forgetting: everything an entity, a privacy rule or an agent session was seen on, with previews
+// whose counts the Forget then reports. Frames go one at a time through Store::redact; forgotten
+// message positions leave tombstones so that re-reading a transcript never brings them back.
+
+#include <cstdint>
+#include <vector>
+
+#include "vesk_store/error.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_store/redact/rule_scope.h"
+#include "vesk_types/ids.h"
 
 namespace vesk_store {
 class Store;
@@ -9,6 +21,17 @@ namespace vesk_store::detail {
 
 class ForgetMethods {
  public:
+  // Session messages on which the node or anything merged into it was sighted, ascending.
+  Result<std::vector<std::int64_t>> messages_of(vesk_types::NodeId node);
+  // Frames the rule matches, ascending, folded exactly as the privacy rules' decision folds them.
+  Result<std::vector<vesk_types::FrameId>> frames_of_rule(const redact::RuleScope& rule);
+
+  Result<forget::ForgetEntityCounts> forget_entity_preview(vesk_types::NodeId node);
+  Result<forget::ForgetEntityCounts> forget_entity(vesk_types::NodeId node, std::int64_t now_ms);
+  Result<forget::ForgetRuleCounts> forget_rule_preview(const redact::RuleScope& rule);
+  Result<forget::ForgetRuleCounts> forget_rule(const redact::RuleScope& rule, std::int64_t now_ms);
+  // One conversation, in one transaction; it is refused by the session upsert from then on.
+  Result<forget::ForgetSessionCounts> forget_session(std::int64_t session_id, std::int64_t now_ms);
 
  protected:
   ForgetMethods() = default;

@@ -1,0 +1,70 @@
+// Forget by rule: every frame a privacy rule covers.
+
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "forget/tally.h"
+#include "vesk_store/store.h"
+
+namespace vesk_store::detail {
+
+using forget::ForgetRuleCounts;
+using vesk_types::FrameId;
+
+Result<ForgetRuleCounts> ForgetMethods::forget_rule_preview(const redact::RuleScope& rule) {
+  auto& conn = self().conn();
+  auto frames = frames_of_rule(rule);
+  if (!frames) return std::unexpected(std::move(frames.error()));
+  ForgetRuleCounts c;
+  if (frames->empty()) return c;
+
+  const auto going = forget::detail::going_of(*frames, {});
+  auto t = forget::detail::tally(conn, going);
+  if (!t) return std::unexpected(std::move(t.error()));
+  auto lines = forget::detail::count(conn, fmt::format("SELECT COUNT(*) FROM frame_text WHERE frame_id IN ({})",
+                                                       going.frame_ids));
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  auto bytes = forget::detail::count(
+      conn, fmt::format("SELECT COALESCE(SUM(bytes), 0) FROM frames WHERE id IN ({}) AND rel_path IS NOT NULL",
+                        going.frame_ids));
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+
+  c.frames = frames->size();
+  c.text_lines = *lines;
+  c.sightings = t->sightings;
+  c.bytes_freed = static_cast<std::int64_t>(*bytes);
+  c.nodes_deleted = t->nodes_deleted;
+  c.nodes_kept = forget::detail::minus_floor_zero(t->touched, t->nodes_deleted);
+  c.kept_sightings_lost = t->kept_sightings_lost;
+  return c;
+}
+
+Result<ForgetRuleCounts> ForgetMethods::forget_rule(const redact::RuleScope& rule, std::int64_t now_ms) {
+  auto& conn = self().conn();
+  auto frames = frames_of_rule(rule);
+  if (!frames) return std::unexpected(std::move(frames.error()));
+  ForgetRuleCounts c;
+  if (frames->empty()) return c;
+
+  const auto going = forget::detail::going_of(*frames, {});
+  auto t = forget::detail::tally(conn, going);
+  if (!t) return std::unexpected(std::move(t.error()));
+
+  // One transaction per frame keeps the writer from holding one across thousands of frames.
+  for (FrameId frame : *frames) {
+    auto out = self().redact(frame, true, redact::RedactionReason::user, now_ms);
+    if (!out) return std::unexpected(std::move(out.error()));
+    c.frames += out->frames;
+    c.text_lines += out->text_lines;
+    c.nodes_deleted += out->nodes_deleted;
+    c.bytes_freed += static_cast<std::int64_t>(out->bytes_freed);
+  }
+  c.sightings = t->sightings;
+  c.nodes_kept = forget::detail::minus_floor_zero(t->touched, c.nodes_deleted);
+  c.kept_sightings_lost = t->kept_sightings_lost;
+  return c;
+}
+
+}  // namespace vesk_store::detail
