@@ -16,7 +16,7 @@ as_root() {
 packages=(
   build-essential cmake ninja-build pkg-config ca-certificates xz-utils
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libre2-dev libfmt-dev
-  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-chi-tra tesseract-ocr-eng
+  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-chi-tra tesseract-ocr-eng fonts-wqy-microhei
   libheif-dev libturbojpeg0-dev libx11-dev libxext-dev libxrandr-dev libxss-dev libxdamage-dev libxfixes-dev
   libsystemd-dev libsecret-1-dev libatspi2.0-dev at-spi2-core qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

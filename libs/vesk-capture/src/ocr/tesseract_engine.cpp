@@ -75,8 +75,9 @@ class TesseractEngine final : public Engine {
       std::unique_ptr<char, TextDelete> raw(it->GetUTF8Text(level));
       if (!raw) continue;
       std::string text(raw.get());
-      // Tesseract ends every line with a line break of its own; it is not part of the text read.
-      if (!text.empty() && text.back() == '\n') text.pop_back();
+      // Tesseract ends every line with a line break of its own, and the last line of a paragraph
+      // with two; none of them is part of the text read.
+      while (!text.empty() && text.back() == '\n') text.pop_back();
       int left = 0, top = 0, right = 0, bottom = 0;
       if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
       out.push_back(Observation{

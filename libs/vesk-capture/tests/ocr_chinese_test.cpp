@@ -1,0 +1,287 @@
+// Recognition by Tesseract of Simplified Chinese, Traditional Chinese and English lines, rendered here
+// with Qt in an installed CJK font. Skipped where Qt or such a font is missing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_tesseract.h"
+
+#ifdef VESK_TEST_QT_WIDGETS
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QString>
+#endif
+
+namespace vesk_capture::ocr {
+namespace {
+
+namespace fs = std::filesystem;
+using stream::imp::CgImage;
+using vesk_store::archive::NewTextLine;
+
+#ifdef VESK_TEST_QT_WIDGETS
+
+// Sets an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// Tesseract's Chinese models read this size reliably; some larger ones lose a line's first character.
+constexpr int kPixelSize = 44;
+
+// One line to draw: its text and where the top of its line box goes, in pixels.
+struct LineAt {
+  std::string text;
+  int x;
+  int top;
+};
+
+// Where a drawn line's ink ended up, in pixels.
+struct Ink {
+  int left = 0;
+  int top = 0;
+  int right = 0;   // exclusive
+  int bottom = 0;  // exclusive
+};
+
+struct Rendered {
+  CgImage image;
+  std::vector<Ink> ink;  // one per line, in the order given
+};
+
+// Black text on white in `font`, as BGRA, with each line's ink box measured from the pixels.
+Rendered render(const QFont& font, int width, int height, const std::vector<LineAt>& lines) {
+  QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  const QFontMetrics metrics(font);
+  {
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const auto& line : lines)
+      painter.drawText(line.x, line.top + metrics.ascent(), QString::fromStdString(line.text));
+  }
+
+  Rendered out;
+  // Premultiplied ARGB32 is B, G, R, A in memory on a little-endian machine: the recogniser's layout.
+  out.image = CgImage{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                      static_cast<std::size_t>(canvas.bytesPerLine()),
+                      std::vector<std::uint8_t>(canvas.constBits(), canvas.constBits() + canvas.sizeInBytes())};
+  for (const auto& line : lines) {
+    Ink ink{width, height, 0, 0};
+    const int band_end = std::min(height, line.top + metrics.height());
+    for (int y = std::max(0, line.top); y < band_end; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (qGray(canvas.pixel(x, y)) >= 128) continue;
+        ink.left = std::min(ink.left, x);
+        ink.top = std::min(ink.top, y);
+        ink.right = std::max(ink.right, x + 1);
+        ink.bottom = std::max(ink.bottom, y + 1);
+      }
+    }
+    out.ink.push_back(ink);
+  }
+  return out;
+}
+
+// A font family on this machine that draws every character of `texts` itself, without falling
+// back on another font. Empty when there is none.
+QString cjk_family(const std::vector<std::string>& texts) {
+  const QStringList simplified = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  const QStringList traditional = QFontDatabase::families(QFontDatabase::TraditionalChinese);
+  for (const QString& family : simplified) {
+    if (!traditional.contains(family)) continue;
+    QFont font(family);
+    font.setPixelSize(kPixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetrics metrics(font);
+    bool all = true;
+    for (const auto& text : texts) {
+      for (char32_t c : QString::fromStdString(text).toUcs4())
+        if (c != U' ' && !metrics.inFontUcs4(c)) all = false;
+    }
+    if (all) return family;
+  }
+  return {};
+}
+
+const std::string kSimplified = "欢迎光临数据库";
+const std::string kTraditional = "歡迎光臨資料庫";
+const std::string kEnglish = "Hello World";
+
+// One Qt application in the offscreen platform for the suite, kept away from the real display and
+// HOME, and one Tesseract engine, since the three language models are costly to load.
+class OcrChinese : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (QCoreApplication::instance() != nullptr) {
+      // Fonts need a GUI application, and a process has only one application object.
+      if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        skip_reason_ = "a non-GUI Qt application already runs in this process";
+        return;
+      }
+      find_font();
+      return;
+    }
+    const fs::path plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+    std::error_code ec;
+    if (!fs::exists(plugins / "platforms" / "libqoffscreen.so", ec)) {
+      skip_reason_ = "Qt's offscreen platform plugin is not installed";
+      return;
+    }
+    dir_ = new fs::path(fs::temp_directory_path() / ("vesk-ocr-chinese-" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    fs::permissions(*dir_, fs::perms::owner_all);
+    env_ = new std::vector<std::unique_ptr<ScopedEnv>>;
+    env_->push_back(std::make_unique<ScopedEnv>("QT_QPA_PLATFORM", "offscreen"));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+      env_->push_back(std::make_unique<ScopedEnv>(name, dir_->string()));
+    app_ = new QGuiApplication(argc_, argv_);
+    find_font();
+  }
+
+  static void find_font() {
+    family_ = new QString(cjk_family({kSimplified, kTraditional, kEnglish}));
+    if (family_->isEmpty()) {
+      skip_reason_ = "no font with Simplified and Traditional Chinese is installed (Debian: fonts-wqy-microhei)";
+      return;
+    }
+    engine_ = tesseract_engine().release();
+  }
+
+  static void TearDownTestSuite() {
+    delete engine_;
+    delete family_;
+    delete app_;
+    delete env_;
+    if (dir_) {
+      std::error_code ec;
+      fs::remove_all(*dir_, ec);
+    }
+    delete dir_;
+    engine_ = nullptr;
+    family_ = nullptr;
+    app_ = nullptr;
+    env_ = nullptr;
+    dir_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (skip_reason_) GTEST_SKIP() << skip_reason_;
+  }
+
+  static QFont font() {
+    QFont f(*family_);
+    f.setPixelSize(kPixelSize);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+  }
+
+  static std::optional<std::vector<NewTextLine>> read(const CgImage& image) {
+    return imp::recognize_with(*engine_, image, kDefaultMinTextHeight);
+  }
+
+  static inline int argc_ = 1;
+  static inline char name_[] = "vesk-capture-tests";
+  static inline char* argv_[] = {name_, nullptr};
+  static inline const char* skip_reason_ = nullptr;
+  static inline fs::path* dir_ = nullptr;
+  static inline std::vector<std::unique_ptr<ScopedEnv>>* env_ = nullptr;
+  static inline QGuiApplication* app_ = nullptr;
+  static inline QString* family_ = nullptr;
+  static inline Engine* engine_ = nullptr;
+};
+
+// The lines come back top to bottom whatever their script, each with its own text and a box that
+// matches the ink drawn for it, measured from the top left.
+TEST_F(OcrChinese, ReadsEachScriptInReadingOrderWithTopLeftBoxes) {
+  struct Layout {
+    const char* name;
+    std::vector<LineAt> lines;  // top to bottom
+  };
+  const Layout layouts[] = {
+      {"simplified, traditional, english",
+       {{kSimplified, 24, 24}, {kTraditional, 110, 120}, {kEnglish, 60, 216}}},
+      {"english, traditional, simplified",
+       {{kEnglish, 150, 24}, {kTraditional, 24, 120}, {kSimplified, 90, 216}}},
+  };
+  const int width = 510, height = 290;
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const Rendered rendered = render(font(), width, height, layout.lines);
+    auto lines = read(rendered.image);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), layout.lines.size());
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      const NewTextLine& got = (*lines)[i];
+      const Ink& ink = rendered.ink[i];
+      SCOPED_TRACE(layout.lines[i].text);
+      EXPECT_EQ(got.text, layout.lines[i].text);
+      ASSERT_TRUE(got.confidence);
+      EXPECT_GT(*got.confidence, 0.5);
+      EXPECT_LE(*got.confidence, 1.0);
+      // The box is the ink's, give or take the pixels that anti-aliasing leaves near the threshold.
+      constexpr double kSlack = 3.0;
+      EXPECT_NEAR(got.x, double(ink.left) / width, kSlack / width);
+      EXPECT_NEAR(got.y, double(ink.top) / height, kSlack / height);
+      EXPECT_NEAR(got.w, double(ink.right - ink.left) / width, kSlack / width);
+      EXPECT_NEAR(got.h, double(ink.bottom - ink.top) / height, kSlack / height);
+      if (i > 0) {
+        EXPECT_LT((*lines)[i - 1].y + (*lines)[i - 1].h, got.y);
+      }
+    }
+  }
+}
+
+// Tesseract ends the last line of a paragraph with two line breaks; no recognised text keeps any.
+TEST_F(OcrChinese, LinesCarryNoLineBreaks) {
+  const int width = 510, height = 290;
+  for (int top : {24, 60, 100}) {
+    const Rendered rendered =
+        render(font(), width, height, {{kEnglish, 24, top}, {kEnglish, 24, top + 56}, {kSimplified, 24, top + 112}});
+    auto lines = read(rendered.image);
+    ASSERT_TRUE(lines);
+    ASSERT_FALSE(lines->empty());
+    for (const NewTextLine& line : *lines) EXPECT_EQ(line.text.find('\n'), std::string::npos) << line.text;
+  }
+}
+
+#else
+
+TEST(OcrChinese, ReadsEachScriptInReadingOrderWithTopLeftBoxes) { GTEST_SKIP() << "built without Qt"; }
+
+#endif
+
+}  // namespace
+}  // namespace vesk_capture::ocr
