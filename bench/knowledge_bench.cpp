@@ -1,0 +1,287 @@
+// The knowledge store on a realistic size: finding-or-creating a node and recording its sighting
+// on a graph of 100,000 nodes, and the node and snippet searches over 1,000,000 recognised lines.
+// The data is written with direct SQL in one transaction before the first benchmark runs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "vesk_platform/keychain_fake.h"
+#include "vesk_store/store.h"
+#include "vesk_types/types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vesk_store::Store;
+using vesk_store::key::SqlKey;
+using vesk_store::knowledge::NewNode;
+using vesk_types::FrameId;
+using vesk_types::NodeId;
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr int kNodes = 100'000;
+constexpr int kFileNodes = 40'000;
+constexpr int kFrames = 100'000;
+constexpr int kLines = 1'000'000;
+constexpr int kLinesPerFrame = kLines / kFrames;
+constexpr int kSightingsPerFrame = 2;
+constexpr int kVocabulary = 4'000;
+constexpr std::int64_t kFrameStepMs = 1'000;
+
+void die(std::string_view what, const std::string& message) {
+  fmt::print(stderr, "{}: {}\n", what, message);
+  std::abort();
+}
+
+struct World {
+  fs::path dir = fs::temp_directory_path() / ("vesk-knowledge-bench-" + std::to_string(::getpid()));
+  vesk_platform::keychain::FakeKeychain keychain;
+  std::optional<SqlKey> key;
+  std::optional<Store> store;
+  std::vector<std::string> words;
+  std::vector<NewNode> nodes;
+  std::mt19937_64 rng{42};
+
+  // Skewed towards the first words, so some words are common and most are rare.
+  const std::string& word() {
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    return words[static_cast<std::size_t>(u * u * kVocabulary) % kVocabulary];
+  }
+
+  World() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto k = SqlKey::fetch_or_create("vesk.store.user", keychain);
+    if (!k) die("key", k.error().message());
+    key.emplace(std::move(*k));
+    auto s = Store::open(dir / "user.db", *key, kNow);
+    if (!s) die("open", s.error().message());
+    store.emplace(std::move(*s));
+
+    std::uniform_int_distribution<int> length(4, 9), letter(0, 25);
+    for (int i = 0; i < kVocabulary; ++i) {
+      std::string w;
+      for (int n = length(rng); n > 0; --n) w.push_back(static_cast<char>('a' + letter(rng)));
+      words.push_back(std::move(w));
+    }
+    build();
+  }
+  ~World() {
+    store.reset();
+    fs::remove_all(dir);
+  }
+
+  void exec(std::string_view sql) {
+    if (auto r = store->conn().exec(sql); !r) die(sql, r.error().message);
+  }
+
+  void build() {
+    auto& conn = store->conn();
+    exec("BEGIN");
+    exec("INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
+         "VALUES (1, 'display-1', 1920, 1080, 0, 0)");
+    exec("INSERT INTO segments (id, display_id, started_at_ms, rel_path) VALUES (1, 1, 0, 'seg-1')");
+
+    static constexpr const char* kExt[] = {"cpp", "h", "md", "rs", "py", "txt"};
+    static constexpr const char* kTypes[] = {"topic", "person", "repo", "url", "task"};
+    {
+      auto stmt = conn.prepare(
+          "INSERT INTO nodes (node_type, label, created_at_ms) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
+      if (!stmt) die("prepare nodes", stmt.error().message);
+      for (int i = 0; i < kNodes; ++i) {
+        NewNode n;
+        if (i < kFileNodes) {
+          n.node_type = "file";
+          n.label = fmt::format("repo{}/src/{}_{}.{}", i % 97, word(), i, kExt[i % 6]);
+        } else {
+          n.node_type = kTypes[i % 5];
+          n.label = fmt::format("{} {} {}", word(), word(), i);
+        }
+        if (auto r = stmt->execute(n.node_type, n.label, kNow); !r) die("insert node", r.error().message);
+        nodes.push_back(std::move(n));
+      }
+    }
+    {
+      auto stmt = conn.prepare(
+          "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, app_name, "
+          "window_title, trigger_kind, width_px, height_px, src_width_px, src_height_px) "
+          "VALUES (?1, 1, ?1, ?2, 1, 'org.example.editor', 'Editor', ?3, 'periodic_floor', 10, 10, 10, 10)");
+      if (!stmt) die("prepare frames", stmt.error().message);
+      for (int i = 1; i <= kFrames; ++i) {
+        if (auto r = stmt->execute(i, kNow + i * kFrameStepMs, fmt::format("window {}", word())); !r) {
+          die("insert frame", r.error().message);
+        }
+      }
+    }
+    {
+      auto blob = conn.prepare("INSERT INTO text_blob (id, hash, text) VALUES (?1, ?2, ?3)");
+      auto line = conn.prepare(
+          "INSERT INTO frame_text (frame_id, line_index, text_id, x, y, w, h, engine, created_at_ms) "
+          "VALUES (?1, ?2, ?3, 0, 0, 1, 0.05, 'bench', 0)");
+      if (!blob || !line) die("prepare text", "failed");
+      std::uniform_int_distribution<int> words_per_line(4, 9);
+      std::vector<std::uint8_t> hash(16);
+      std::string text;
+      for (int j = 1; j <= kLines; ++j) {
+        text.clear();
+        for (int n = words_per_line(rng); n > 0; --n) {
+          text += word();
+          text += ' ';
+        }
+        text += fmt::format("#{}", j);
+        // Any distinct 16 bytes do: the line number, little-endian.
+        for (int b = 0; b < 8; ++b) hash[b] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(j) >> (8 * b));
+        if (auto r = blob->execute(j, hash, text); !r) die("insert blob", r.error().message);
+        const int frame = (j - 1) / kLinesPerFrame + 1;
+        if (auto r = line->execute(frame, (j - 1) % kLinesPerFrame, j); !r) die("insert line", r.error().message);
+      }
+    }
+    {
+      auto stmt = conn.prepare(
+          "INSERT INTO sightings (node_id, frame_id, observed_at_ms, source_kind, extractor, dedup_key) "
+          "VALUES (?1, ?2, ?3, 'ocr', 'bench-1', ?4)");
+      if (!stmt) die("prepare sightings", stmt.error().message);
+      std::uniform_int_distribution<int> pick(1, kNodes);
+      for (int i = 1; i <= kFrames; ++i) {
+        for (int s = 0; s < kSightingsPerFrame; ++s) {
+          if (auto r = stmt->execute(pick(rng), i, kNow + i * kFrameStepMs, fmt::format("{:016x}", i * 4 + s)); !r) {
+            die("insert sighting", r.error().message);
+          }
+        }
+      }
+    }
+    exec("COMMIT");
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+vesk_types::Sighting sighting_of(NodeId node, std::int64_t frame, std::uint64_t n) {
+  return vesk_types::Sighting{vesk_types::SightingTarget::node(node),
+                              vesk_types::SightingAnchor::frame(FrameId{frame}),
+                              kNow + frame * kFrameStepMs,
+                              vesk_types::SourceKind::ocr,
+                              "bench-1",
+                              1.0,
+                              vesk_types::DedupKey::from_stored(fmt::format("b{:015x}", n))};
+}
+
+// The everyday case: an entity already known, seen again. Arg: operations per transaction (1:
+// each statement commits on its own, as when the caller holds no transaction).
+void BM_UpsertExistingAndSight(benchmark::State& state) {
+  auto& w = world();
+  std::uniform_int_distribution<std::size_t> pick(0, w.nodes.size() - 1);
+  std::uniform_int_distribution<std::int64_t> frame(1, kFrames);
+  const std::int64_t batch = state.range(0);
+  static std::uint64_t n = 0;
+  for (auto _ : state) {
+    if (batch > 1) w.exec("BEGIN");
+    for (std::int64_t i = 0; i < batch; ++i) {
+      auto id = w.store->upsert_node(w.nodes[pick(w.rng)], kNow);
+      if (!id) die("upsert", id.error().message());
+      auto s = w.store->record_sighting(sighting_of(*id, frame(w.rng), ++n));
+      if (!s) die("sighting", s.error().message());
+    }
+    if (batch > 1) w.exec("COMMIT");
+  }
+  state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_UpsertExistingAndSight)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// A new file label: the suffix and OCR-variant rules scan the 40,000 live file nodes first.
+void BM_UpsertNewFileAndSight(benchmark::State& state) {
+  auto& w = world();
+  std::uniform_int_distribution<std::int64_t> frame(1, kFrames);
+  static std::uint64_t n = 0;
+  for (auto _ : state) {
+    NewNode node{"file", fmt::format("fresh/{}/{}_{}.go", w.word(), w.word(), ++n), std::nullopt, std::nullopt,
+                 vesk_store::knowledge::Ownership::personal, false};
+    auto id = w.store->upsert_node(node, kNow);
+    if (!id) die("upsert", id.error().message());
+    auto s = w.store->record_sighting(sighting_of(*id, frame(w.rng), 1'000'000'000 + n));
+    if (!s) die("sighting", s.error().message());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpsertNewFileAndSight)->Unit(benchmark::kMicrosecond);
+
+// A new entity of another type: the exact lookup, the insert and its index entries.
+void BM_UpsertNewTopicAndSight(benchmark::State& state) {
+  auto& w = world();
+  std::uniform_int_distribution<std::int64_t> frame(1, kFrames);
+  static std::uint64_t n = 0;
+  for (auto _ : state) {
+    NewNode node{"topic", fmt::format("{} {} fresh {}", w.word(), w.word(), ++n), std::nullopt, std::nullopt,
+                 vesk_store::knowledge::Ownership::personal, false};
+    auto id = w.store->upsert_node(node, kNow);
+    if (!id) die("upsert", id.error().message());
+    auto s = w.store->record_sighting(sighting_of(*id, frame(w.rng), 2'000'000'000 + n));
+    if (!s) die("sighting", s.error().message());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpsertNewTopicAndSight)->Unit(benchmark::kMicrosecond);
+
+// Node search with the graph's limit (4 x 50 requested). Arg: the vocabulary rank of the word
+// searched, which sets how many of the million lines contain it: rank 0 about 10%, 20 about 1.1%,
+// 200 about 0.35%, 2000 about 0.1%.
+void BM_SearchNodeIds(benchmark::State& state) {
+  auto& w = world();
+  const std::string& query = w.words[static_cast<std::size_t>(state.range(0))];
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto hits = w.store->search_node_ids(query, 200);
+    if (!hits) die("search_node_ids", hits.error().message());
+    found = hits->label_ids.size() + hits->text_hits.size();
+  }
+  state.counters["hits"] = static_cast<double>(found);
+}
+BENCHMARK(BM_SearchNodeIds)->Arg(0)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A three-word question, 20 snippets, over the whole archive or its last hour. Args: the window
+// (0 whole, 1 last hour) and the vocabulary rank of the commonest word (20: the question matches
+// about 1.6% of lines; 200: about 0.5%); the other two words are rarer.
+void BM_SearchSnippets(benchmark::State& state) {
+  auto& w = world();
+  const auto rank = static_cast<std::size_t>(state.range(1));
+  const std::string question =
+      fmt::format("where did I see {} with {} and {}?", w.words[rank], w.words[rank * 10], w.words[rank * 10 + 1000]);
+  const std::int64_t until = kNow + kFrames * kFrameStepMs;
+  const std::int64_t since = state.range(0) == 0 ? kNow : until - 3'600'000;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto snippets = w.store->search_snippets_in_window(question, 20, since, until);
+    if (!snippets) die("search_snippets_in_window", snippets.error().message());
+    found = snippets->size();
+  }
+  state.counters["snippets"] = static_cast<double>(found);
+}
+BENCHMARK(BM_SearchSnippets)->Args({0, 20})->Args({1, 20})->Args({0, 200})->Args({1, 200})->Unit(benchmark::kMillisecond);
+
+// A question in Chinese: its trigrams, none of which occur in the archive.
+void BM_SearchSnippetsIdeographic(benchmark::State& state) {
+  auto& w = world();
+  const std::int64_t until = kNow + kFrames * kFrameStepMs;
+  for (auto _ : state) {
+    auto snippets = w.store->search_snippets_in_window("上周的项目进度报告在哪里", 20, kNow, until);
+    if (!snippets) die("search_snippets_in_window", snippets.error().message());
+    benchmark::DoNotOptimize(snippets);
+  }
+}
+BENCHMARK(BM_SearchSnippetsIdeographic)->Unit(benchmark::kMillisecond);
+
+}  // namespace

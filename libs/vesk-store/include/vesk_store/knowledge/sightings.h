@@ -1,0 +1,34 @@
+#pragma once
+// What the sightings of a node add up to, and where a node was seen.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vesk_store::knowledge {
+
+struct NodeStats {
+  std::int64_t frequency = 0;      // distinct dedup keys: the count the decay formula uses
+  std::int64_t observations = 0;   // sighting rows
+  std::int64_t first_seen_ms = 0;  // earliest observed_at_ms
+  std::int64_t last_seen_ms = 0;   // latest observed_at_ms
+
+  friend bool operator==(const NodeStats&, const NodeStats&) = default;
+};
+
+// One sighting of a node with the provenance of its anchor.
+struct NodeSourceRow {
+  std::int64_t anchor_id = 0;  // the frame id, or the negated session-message id
+  std::int64_t observed_at_ms = 0;
+  std::optional<std::string> app_bundle_id;
+  std::optional<std::string> app_name;      // the frame's application, else the agent
+  std::optional<std::string> window_title;  // the frame's window title, else the session's cwd
+  std::optional<std::string> document_url;
+
+  friend bool operator==(const NodeSourceRow&, const NodeSourceRow&) = default;
+};
+
+// The half-life when decay_policy has neither the node type nor the "*" row.
+inline constexpr double DEFAULT_HALF_LIFE_DAYS = 14.0;
+
+}  // namespace vesk_store::knowledge

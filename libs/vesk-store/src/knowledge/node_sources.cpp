@@ -1,0 +1,85 @@
+// Where nodes were seen: the source kinds of one node, and the newest provenance of several.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "knowledge/sql_helpers.h"
+#include "vesk_store/store.h"
+
+namespace vesk_store::detail {
+
+using vesk_base::sqlite::Statement;
+using vesk_types::NodeId;
+
+namespace {
+
+bool text_or_null(const Statement& row, int col) {
+  const int type = row.column_type(col);
+  return type == SQLITE_TEXT || type == SQLITE_NULL;
+}
+
+std::optional<std::string> optional_text(const Statement& row, int col) {
+  if (row.column_type(col) != SQLITE_TEXT) return std::nullopt;
+  return row.column_text(col);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> KnowledgeMethods::node_source_kinds(NodeId node) {
+  auto stmt = self().conn().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1");
+  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
+  if (auto b = stmt->bind_all(node.value); !b) return std::unexpected(Error(std::move(b.error())));
+  std::vector<std::string> kinds;
+  auto r = stmt->each([&kinds](const Statement& row) {
+    if (row.column_type(0) == SQLITE_TEXT) kinds.push_back(row.column_text(0));
+  });
+  if (!r) return std::unexpected(Error(std::move(r.error())));
+  return kinds;
+}
+
+Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>>
+KnowledgeMethods::node_source_provenance_many(std::span<const NodeId> nodes, std::uint64_t per_node) {
+  std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>> out;
+  if (nodes.empty() || per_node == 0) return out;
+  // A sighting anchored on an agent message stands in for the frame's application and window
+  // with the agent and its working directory.
+  auto stmt = self().conn().prepared(fmt::format(
+      "SELECT node_id, anchor_id, observed_at_ms, app_bundle_id, app_name, window_title, document_url FROM ("
+      "  SELECT s.node_id AS node_id, COALESCE(s.frame_id, -s.session_message_id) AS anchor_id,"
+      "         s.observed_at_ms AS observed_at_ms, f.app_bundle_id AS app_bundle_id,"
+      "         COALESCE(f.app_name, a.agent) AS app_name, COALESCE(f.window_title, a.cwd) AS window_title,"
+      "         f.document_url AS document_url,"
+      "         ROW_NUMBER() OVER (PARTITION BY s.node_id ORDER BY s.observed_at_ms DESC, s.id DESC) AS nth"
+      "    FROM sightings AS s"
+      "    LEFT JOIN frames AS f ON f.id = s.frame_id"
+      "    LEFT JOIN session_messages AS m ON m.id = s.session_message_id"
+      "    LEFT JOIN agent_sessions AS a ON a.id = m.session_id"
+      "   WHERE s.node_id IN ({})"
+      ") WHERE nth <= ?1 ORDER BY node_id, nth",
+      knowledge::detail::id_list(nodes)));
+  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
+  if (auto b = stmt->bind_all(knowledge::detail::sql_limit(per_node)); !b) {
+    return std::unexpected(Error(std::move(b.error())));
+  }
+  auto r = stmt->each([&out](const Statement& row) {
+    for (int col : {0, 1, 2}) {
+      if (row.column_type(col) != SQLITE_INTEGER) return;
+    }
+    for (int col : {3, 4, 5, 6}) {
+      if (!text_or_null(row, col)) return;
+    }
+    out[row.column_int64(0)].push_back(knowledge::NodeSourceRow{
+        row.column_int64(1), row.column_int64(2), optional_text(row, 3), optional_text(row, 4),
+        optional_text(row, 5), optional_text(row, 6)});
+  });
+  if (!r) return std::unexpected(Error(std::move(r.error())));
+  return out;
+}
+
+}  // namespace vesk_store::detail
