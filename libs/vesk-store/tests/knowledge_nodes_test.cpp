@@ -145,7 +145,7 @@ TEST_F(Nodes, OcrVariantRule) {
 
 TEST_F(Nodes, OcrVariantAmbiguousCreatesNode) {
   // Made with plain SQL so neither is attached to the other.
-  sql("INSERT INTO nodes (node_type, label, created_at_ms) VALUES ('file', 'notes_2024.md', 0), "
+  exec("INSERT INTO nodes (node_type, label, created_at_ms) VALUES ('file', 'notes_2024.md', 0), "
       "('file', 'notes-2024.md', 0)");
   const auto before = node_count();
   NodeId fresh = file("n0tes_2024.md");  // differs from the first at 0/o, from the second also at _/-
@@ -173,7 +173,7 @@ TEST_F(Nodes, ObservedAliasesCarryTheirFrame) {
 
   // Forgetting the frame deletes its observed aliases; a user alias survives.
   ASSERT_TRUE(store().add_alias(report, "the report", AliasKind::user, seen, kNow));
-  sql("DELETE FROM node_aliases WHERE source_frame_id = " + std::to_string(seen.value) +
+  exec("DELETE FROM node_aliases WHERE source_frame_id = " + std::to_string(seen.value) +
       " AND alias_kind = 'observed'; DELETE FROM frames WHERE id = " + std::to_string(seen.value));
   EXPECT_EQ(aliases_of(report), (decltype(aliases_of(report)){{"the report", "user", -1}}));
   EXPECT_TRUE(aliases_of(guide).empty());
@@ -236,7 +236,7 @@ TEST_F(Nodes, LabelLookups) {
   NodeId main = node("file", "main.md");
   NodeId ete = node("topic", "été.md");
   NodeId person = node("person", "ann");
-  sql("UPDATE nodes SET display_label = 'Ann' WHERE label = 'ann'");
+  exec("UPDATE nodes SET display_label = 'Ann' WHERE label = 'ann'");
 
   EXPECT_EQ(store().node_label(person).value(), std::optional(std::pair<std::string, std::string>{"person", "Ann"}));
   EXPECT_EQ(store().node_label(main).value(), std::optional(std::pair<std::string, std::string>{"file", "main.md"}));

@@ -104,7 +104,7 @@ TEST_F(Search, NodeSearchLabelHitsMapToTheLiveSurvivor) {
   EXPECT_EQ(sorted, (std::vector<NodeId>{survivor, other}));
 
   // After a rename the old label is no longer found.
-  sql("UPDATE nodes SET label = 'annual summary' WHERE id = " + std::to_string(other.value));
+  exec("UPDATE nodes SET label = 'annual summary' WHERE id = " + std::to_string(other.value));
   EXPECT_EQ(search("QUARTERLY lead").label_ids, std::vector<NodeId>{});
 }
 

@@ -47,7 +47,7 @@ TEST_F(Sightings, OneSightingPerTargetAndKey) {
 
   // The same key on an edge is independent, and so is another node.
   NodeId m = node("topic", "roadmap");
-  sql("INSERT INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (" + std::to_string(n.value) +
+  exec("INSERT INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (" + std::to_string(n.value) +
       ", " + std::to_string(m.value) + ", 'related_to', 0)");
   const std::int64_t edge = store().conn().last_insert_rowid();
   Sighting on_edge{SightingTarget::edge(edge), SightingAnchor::session_message(message("codex", "/w")), 300,
@@ -79,7 +79,7 @@ TEST_F(Sightings, SupportNodeIsTheLiveNodeOnly) {
   EXPECT_EQ(store().support_node(*on_merged).value(), std::nullopt);  // no merge is followed
   EXPECT_EQ(store().support_node(SightingId{987654}).value(), std::nullopt);
 
-  sql("INSERT INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (" + std::to_string(live.value) +
+  exec("INSERT INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (" + std::to_string(live.value) +
       ", " + std::to_string(merged.value) + ", 'r', 0)");
   Sighting on_edge{SightingTarget::edge(store().conn().last_insert_rowid()), on(f), 1, SourceKind::ocr, "x", 1.0,
                    DedupKey::from_stored("e")};
@@ -126,11 +126,11 @@ TEST_F(Sightings, StatisticsGatherOverMergeChains) {
 }
 
 TEST_F(Sightings, HalfLifeFallsBackToStarThenDefault) {
-  sql("INSERT OR REPLACE INTO decay_policy (node_type, half_life_days, updated_at_ms) VALUES ('zeta', 3.5, 0), "
+  exec("INSERT OR REPLACE INTO decay_policy (node_type, half_life_days, updated_at_ms) VALUES ('zeta', 3.5, 0), "
       "('*', 21.0, 0)");
   EXPECT_DOUBLE_EQ(store().half_life_days("zeta").value(), 3.5);
   EXPECT_DOUBLE_EQ(store().half_life_days("no such type").value(), 21.0);
-  sql("DELETE FROM decay_policy WHERE node_type = '*'");
+  exec("DELETE FROM decay_policy WHERE node_type = '*'");
   EXPECT_DOUBLE_EQ(store().half_life_days("no such type").value(), knowledge::DEFAULT_HALF_LIFE_DAYS);
   EXPECT_DOUBLE_EQ(store().half_life_days("zeta").value(), 3.5);
 }

@@ -42,9 +42,9 @@ TEST_F(SessionsTest, ResumesAfterTheHighestStoredOrForgottenPosition) {
   EXPECT_EQ(first.next_seq, 0);
   for (int seq = 0; seq < 10; ++seq) add(first.session_id, seq);
   // 8 and 9 forgotten: their rows go, their tombstones stay.
-  sql("INSERT INTO session_message_tombstones (session_id, seq, forgotten_at_ms) "
+  exec("INSERT INTO session_message_tombstones (session_id, seq, forgotten_at_ms) "
       "SELECT session_id, seq, 1 FROM session_messages WHERE seq >= 8");
-  sql("DELETE FROM session_messages WHERE seq >= 8");
+  exec("DELETE FROM session_messages WHERE seq >= 8");
 
   const auto again = open_session("s-1");
   EXPECT_EQ(again.session_id, first.session_id);
@@ -52,7 +52,7 @@ TEST_F(SessionsTest, ResumesAfterTheHighestStoredOrForgottenPosition) {
 
   // Tombstones alone count too.
   const auto other = open_session("s-2");
-  sql(fmt::format("INSERT INTO session_message_tombstones (session_id, seq, forgotten_at_ms) VALUES ({}, 4, 1)",
+  exec(fmt::format("INSERT INTO session_message_tombstones (session_id, seq, forgotten_at_ms) VALUES ({}, 4, 1)",
                   other.session_id));
   EXPECT_EQ(open_session("s-2").next_seq, 5);
 }
@@ -76,7 +76,7 @@ TEST_F(SessionsTest, UpsertKeepsTheFirstCwdAndStartAndTakesTheNewPath) {
 }
 
 TEST_F(SessionsTest, AForgottenConversationIsRefusedAndNotCreated) {
-  sql("INSERT INTO forgotten_sessions (agent, external_id, forgotten_at_ms) VALUES ('codex', 'gone', 1)");
+  exec("INSERT INTO forgotten_sessions (agent, external_id, forgotten_at_ms) VALUES ('codex', 'gone', 1)");
   auto r = store().upsert_agent_session("codex", "gone", "/t.jsonl", std::nullopt, 1, 2);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_FALSE(*r);

@@ -201,6 +201,20 @@ class SharedStoreTest : public ::testing::Test {
         text_id, frame.value));
   }
 
+  // A recognised line with the text given as the frame's next line; equal texts share one stored text.
+  static void line(FrameId frame, std::string_view text) {
+    auto& conn = store().conn();
+    auto blob = conn.execute(
+        "INSERT INTO text_blob (hash, text) VALUES (CAST(?1 AS BLOB), ?1) ON CONFLICT (hash) DO NOTHING", text);
+    ASSERT_TRUE(blob) << blob.error().message;
+    auto r = conn.execute(
+        "INSERT INTO frame_text (frame_id, line_index, text_id, x, y, w, h, engine, created_at_ms) "
+        "VALUES (?1, (SELECT COUNT(*) FROM frame_text WHERE frame_id = ?1), "
+        "(SELECT id FROM text_blob WHERE text = ?2), 0, 0, 1, 0.1, 'test', 0)",
+        frame.value, text);
+    ASSERT_TRUE(r) << r.error().message;
+  }
+
  private:
   static std::optional<std::string> saved(const char* name) {
     const char* value = std::getenv(name);
