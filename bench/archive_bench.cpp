@@ -8,21 +8,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include "vesk_platform/keychain_fake.h"
+#include "bench_store.h"
 #include "vesk_store/store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using vesk_store::Store;
+using vesk_bench::check;
 using vesk_store::archive::NewFrame;
 using vesk_store::archive::NewTextLine;
 using vesk_store::archive::StoredImage;
@@ -33,36 +29,15 @@ constexpr int kLinesPerFrame = 40;
 constexpr int kChromeLines = 30;
 constexpr std::int64_t kDistinctExistingLines = 200'000;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    fmt::print(stderr, "archive-bench: {} failed\n", what);
-    std::abort();
-  }
-}
-
-struct Archive {
-  fs::path dir = fs::temp_directory_path() / ("vesk-archive-bench-" + std::to_string(::getpid()));
-  vesk_platform::keychain::FakeKeychain keychain;
-  std::optional<Store> store;
+struct Archive : vesk_bench::BenchStore {
   std::int64_t display_id = 0;
   std::int64_t segment_id = 0;
   std::int64_t next_frame = 0;
 
-  Archive() {
-    fs::remove_all(dir);
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
-    check(key.has_value(), "key");
-    auto opened = Store::open(dir / "user.db", *key, kNow);
-    check(opened.has_value(), "open");
-    store.emplace(std::move(*opened));
-
-    auto display = store->upsert_display(
-        vesk_store::archive::DisplayInfo{.display_uuid = "bench-display", .width_px = 2880, .height_px = 1800}, kNow);
-    check(display.has_value(), "upsert_display");
-    display_id = *display;
-    auto segment = store->open_segment(display_id, kNow, "bench");
-    check(segment.has_value(), "open_segment");
-    segment_id = *segment;
+  Archive() : BenchStore("archive-bench", kNow) {
+    const DisplaySegment opened = open_display_segment(kNow, kNow);
+    display_id = opened.display_id;
+    segment_id = opened.segment_id;
 
     // The existing archive, written directly in one transaction: the frames, a pool of distinct
     // lines (the first 30 are the chrome every frame shows), and 40 lines per frame.
@@ -115,11 +90,6 @@ struct Archive {
     fmt::print(stderr, "archive-bench: {} frames with {} lines each prepared in {:.1f} s\n", kExistingFrames,
                kLinesPerFrame, took);
   }
-  ~Archive() {
-    store.reset();
-    fs::remove_all(dir);
-  }
-
   // The lines of the n-th new frame: the shared chrome, then ten lines of its own.
   static std::vector<NewTextLine> lines_for(std::int64_t n) {
     std::vector<NewTextLine> lines;

@@ -14,15 +14,14 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include "vesk_platform/keychain_fake.h"
+#include "bench_store.h"
 #include "vesk_store/store.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vesk_store::Store;
+using vesk_bench::check;
 using vesk_types::NodeId;
 
 constexpr std::int64_t kNow = 1'700'000'000'000;
@@ -33,27 +32,11 @@ constexpr int kOthersPerFrame = 4;
 constexpr int kLinesPerFrame = 8;
 constexpr int kImageBytes = 2'000;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    fmt::print(stderr, "forget-bench: {} failed\n", what);
-    std::abort();
-  }
-}
-
-struct Fixture {
-  fs::path dir = fs::temp_directory_path() / ("vesk-forget-bench-" + std::to_string(::getpid()));
-  vesk_platform::keychain::FakeKeychain keychain;
-  std::optional<Store> store;
+struct Fixture : vesk_bench::BenchStore {
   std::int64_t next_offset = 0;
   int round = 0;
 
-  Fixture() {
-    fs::remove_all(dir);
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
-    check(key.has_value(), "key");
-    auto opened = Store::open(dir / "user.db", *key, kNow);
-    check(opened.has_value(), "open");
-    store.emplace(std::move(*opened));
+  Fixture() : BenchStore("forget-bench", kNow) {
     check(store->conn()
               .exec("INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
                     "VALUES (1, 'bench', 2880, 1800, 0, 0); "
@@ -71,11 +54,6 @@ struct Fixture {
     }
     sql("COMMIT");
   }
-  ~Fixture() {
-    store.reset();
-    fs::remove_all(dir);
-  }
-
   void sql(std::string_view batch) { check(store->conn().exec(batch).has_value(), "sql"); }
   template <class... A>
   void exec(std::string_view s, const A&... a) {

@@ -6,24 +6,18 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include "vesk_platform/keychain_fake.h"
+#include "bench_store.h"
 #include "vesk_store/store.h"
 #include "vesk_types/types.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using vesk_store::Store;
-using vesk_store::key::SqlKey;
 using vesk_store::knowledge::NewNode;
 using vesk_types::FrameId;
 using vesk_types::NodeId;
@@ -43,11 +37,7 @@ void die(std::string_view what, const std::string& message) {
   std::abort();
 }
 
-struct World {
-  fs::path dir = fs::temp_directory_path() / ("vesk-knowledge-bench-" + std::to_string(::getpid()));
-  vesk_platform::keychain::FakeKeychain keychain;
-  std::optional<SqlKey> key;
-  std::optional<Store> store;
+struct World : vesk_bench::BenchStore {
   std::vector<std::string> words;
   std::vector<NewNode> nodes;
   std::mt19937_64 rng{42};
@@ -58,16 +48,7 @@ struct World {
     return words[static_cast<std::size_t>(u * u * kVocabulary) % kVocabulary];
   }
 
-  World() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    auto k = SqlKey::fetch_or_create("vesk.store.user", keychain);
-    if (!k) die("key", k.error().message());
-    key.emplace(std::move(*k));
-    auto s = Store::open(dir / "user.db", *key, kNow);
-    if (!s) die("open", s.error().message());
-    store.emplace(std::move(*s));
-
+  World() : BenchStore("knowledge-bench", kNow) {
     std::uniform_int_distribution<int> length(4, 9), letter(0, 25);
     for (int i = 0; i < kVocabulary; ++i) {
       std::string w;
@@ -76,11 +57,6 @@ struct World {
     }
     build();
   }
-  ~World() {
-    store.reset();
-    fs::remove_all(dir);
-  }
-
   void exec(std::string_view sql) {
     if (auto r = store->conn().exec(sql); !r) die(sql, r.error().message);
   }

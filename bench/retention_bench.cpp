@@ -12,21 +12,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include "vesk_platform/keychain_fake.h"
+#include "bench_store.h"
 #include "vesk_store/retention.h"
 #include "vesk_store/store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using vesk_store::Store;
+using vesk_bench::check;
 
 constexpr std::int64_t kNow = 1'700'000'000'000;
 constexpr std::int64_t kFrames = 100'000;
@@ -34,32 +30,12 @@ constexpr std::int64_t kSpanMs = 2 * vesk_store::retention::retention_window_ms;
 constexpr std::int64_t kStepMs = kSpanMs / kFrames;
 constexpr std::int64_t kBytes = 150'000;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    fmt::print(stderr, "retention-bench: {} failed\n", what);
-    std::abort();
-  }
-}
-
-struct Archive {
-  fs::path dir = fs::temp_directory_path() / ("vesk-retention-bench-" + std::to_string(::getpid()));
-  vesk_platform::keychain::FakeKeychain keychain;
-  std::optional<Store> store;
+struct Archive : vesk_bench::BenchStore {
   std::int64_t segment_id = 0;
 
-  Archive() {
-    fs::remove_all(dir);
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
-    check(key.has_value(), "key");
-    auto opened = Store::open(dir / "user.db", *key, kNow);
-    check(opened.has_value(), "open");
-    store.emplace(std::move(*opened));
-    auto display = store->upsert_display(
-        vesk_store::archive::DisplayInfo{.display_uuid = "bench-display", .width_px = 2880, .height_px = 1800}, kNow);
-    check(display.has_value(), "upsert_display");
-    auto segment = store->open_segment(*display, kNow - kSpanMs, "bench");
-    check(segment.has_value(), "open_segment");
-    segment_id = *segment;
+  Archive() : BenchStore("retention-bench", kNow) {
+    const DisplaySegment opened = open_display_segment(kNow - kSpanMs, kNow);
+    segment_id = opened.segment_id;
 
     const auto started = std::chrono::steady_clock::now();
     auto& conn = store->conn();
@@ -70,18 +46,13 @@ struct Archive {
                        "src_height_px, ocr_state) "
                        "SELECT ?1, i, ?4 + i * ?5, ?2, 'com.example.app' || (i % 20), 'periodic_floor', "
                        "'bench/' || i || '.heic', 'heic', ?6, 1440, 900, 2880, 1800, 'done' FROM n",
-                       segment_id, *display, kFrames, kNow - kSpanMs, kStepMs, kBytes)
+                       segment_id, opened.display_id, kFrames, kNow - kSpanMs, kStepMs, kBytes)
               .has_value(),
           "frames");
     check(conn.exec("COMMIT; ANALYZE;").has_value(), "commit");
     const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     fmt::print(stderr, "retention-bench: {} frames prepared in {:.1f} s\n", kFrames, took);
   }
-  ~Archive() {
-    store.reset();
-    fs::remove_all(dir);
-  }
-
   // Every frame has its image again, and the counters agree with the rows.
   void restore() {
     check(store->conn()

@@ -2,33 +2,24 @@
 // private message bus, and a clean stop.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "private_bus.h"
 #include "vesk_platform/sleep_watch.h"
-
-extern char** environ;
 
 namespace vesk_platform::sleep_watch {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::BusConnection;
 using Clock = std::chrono::steady_clock;
 
 // Collects what the watcher delivers, for the test thread to wait on.
@@ -158,96 +149,27 @@ TEST(SleepWatchClock, WithoutABusFallsBackToTheClock) {
   EXPECT_EQ(inbox.wait_for(2).size(), 2U);
 }
 
-// A dbus-daemon of our own in a temporary folder, stopped with the test.
-class PrivateBus {
- public:
-  PrivateBus() {
-    dir_ = fs::temp_directory_path() / ("vesk-sleep-bus-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
-    fs::create_directories(dir_);
-    address_ = "unix:path=" + (dir_ / "bus").string();
-    const auto config = dir_ / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>"
-                          << address_
-                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                             "<allow own=\"*\"/></policy></busconfig>\n";
-    std::string config_arg = "--config-file=" + config.string();
-    // dbus-daemon prints its address once it accepts connections: that is the moment to go on.
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::string print_arg = "--print-address=" + std::to_string(fds[1]);
-    const char* argv[] = {"dbus-daemon", config_arg.c_str(), "--nofork", "--nopidfile", print_arg.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    pollfd pfd{fds[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && ::poll(&pfd, 1, 10'000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-    }
-    ready_ = c == '\n';
-    ::close(fds[0]);
-  }
-  ~PrivateBus() {
-    stop();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  bool running() const { return pid_ > 0 && ready_; }
-  const std::string& address() const { return address_; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path dir_;
-  std::string address_;
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
 // A stand-in for logind that owns its name and sends PrepareForSleep when asked.
 class FakeLogind {
  public:
-  explicit FakeLogind(const std::string& address) {
-    sd_bus_new(&bus_);
-    sd_bus_set_address(bus_, address.c_str());
-    sd_bus_set_bus_client(bus_, 1);
-    if (sd_bus_start(bus_) < 0) return;
-    ok_ = sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0;
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        while (sd_bus_process(bus_, nullptr) > 0) {
-        }
-        std::vector<bool> pending;
-        {
-          std::lock_guard lock(mutex_);
-          pending.swap(pending_);
-        }
-        for (bool going_down : pending) {
-          const int value = going_down ? 1 : 0;
-          sd_bus_emit_signal(bus_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-                             "b", value);
-        }
-        sd_bus_flush(bus_);
-        sd_bus_wait(bus_, 5'000);
-      }
-    });
-  }
-  ~FakeLogind() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    sd_bus_flush_close_unref(bus_);
+  explicit FakeLogind(const std::string& address) : connection_(address) {
+    if (!connection_.connected()) return;
+    ok_ = sd_bus_request_name(connection_.get(), "org.freedesktop.login1", 0) >= 0;
+    connection_.serve(
+        [this] {
+          std::vector<bool> pending;
+          {
+            std::lock_guard lock(mutex_);
+            pending.swap(pending_);
+          }
+          for (bool going_down : pending) {
+            const int value = going_down ? 1 : 0;
+            sd_bus_emit_signal(connection_.get(), "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                               "PrepareForSleep", "b", value);
+          }
+          sd_bus_flush(connection_.get());
+        },
+        5'000);
   }
   bool ok() const { return ok_; }
   void prepare_for_sleep(bool going_down) {
@@ -256,21 +178,14 @@ class FakeLogind {
   }
 
  private:
-  sd_bus* bus_ = nullptr;
   std::mutex mutex_;
   std::vector<bool> pending_;
-  std::atomic<bool> stop_{false};
   bool ok_ = false;
-  std::thread thread_;
+  BusConnection connection_;  // last: its thread stops before the rest goes
 };
 
-class SleepWatchLogind : public ::testing::Test {
+class SleepWatchLogind : public test_support::PrivateBusTest {
  protected:
-  void SetUp() override {
-    if (::system("command -v dbus-daemon >/dev/null 2>&1") != 0) GTEST_SKIP() << "dbus-daemon is not installed";
-    bus_ = std::make_unique<PrivateBus>();
-    if (!bus_->running()) GTEST_SKIP() << "dbus-daemon did not start";
-  }
   Options on_bus() {
     Options options;
     options.bus_address = bus_->address();
@@ -278,7 +193,6 @@ class SleepWatchLogind : public ::testing::Test {
     options.clock = clock_.reader();
     return options;
   }
-  std::unique_ptr<PrivateBus> bus_;
   FakeClock clock_;
 };
 
