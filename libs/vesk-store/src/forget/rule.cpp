@@ -23,18 +23,13 @@ Result<ForgetRuleCounts> ForgetMethods::forget_rule_preview(const redact::RuleSc
   const auto going = forget::detail::going_of(*frames, {});
   auto t = forget::detail::tally(conn, going);
   if (!t) return std::unexpected(std::move(t.error()));
-  auto lines = forget::detail::count(conn, fmt::format("SELECT COUNT(*) FROM frame_text WHERE frame_id IN ({})",
-                                                       going.frame_ids));
-  if (!lines) return std::unexpected(std::move(lines.error()));
-  auto bytes = forget::detail::count(
-      conn, fmt::format("SELECT COALESCE(SUM(bytes), 0) FROM frames WHERE id IN ({}) AND rel_path IS NOT NULL",
-                        going.frame_ids));
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto footprint = forget::detail::frame_footprint(conn, going);
+  if (!footprint) return std::unexpected(std::move(footprint.error()));
 
   c.frames = frames->size();
-  c.text_lines = *lines;
+  c.text_lines = footprint->text_lines;
   c.sightings = t->sightings;
-  c.bytes_freed = static_cast<std::int64_t>(*bytes);
+  c.bytes_freed = static_cast<std::int64_t>(footprint->image_bytes);
   c.nodes_deleted = t->nodes_deleted;
   c.nodes_kept = forget::detail::minus_floor_zero(t->touched, t->nodes_deleted);
   c.kept_sightings_lost = t->kept_sightings_lost;

@@ -84,4 +84,13 @@ Result<std::vector<std::int64_t>> kin_anchors(vesk_base::sqlite::Connection& con
   return out;
 }
 
+Result<FrameFootprint> frame_footprint(vesk_base::sqlite::Connection& conn, const Going& going) {
+  auto lines = count(conn, fmt::format("SELECT COUNT(*) FROM frame_text WHERE frame_id IN ({})", going.frame_ids));
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  auto bytes = count(conn, fmt::format("SELECT COALESCE(SUM(bytes), 0) FROM frames WHERE id IN ({}) AND rel_path IS NOT NULL",
+                                       going.frame_ids));
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return FrameFootprint{*lines, *bytes};
+}
+
 }  // namespace vesk_store::forget::detail

@@ -31,6 +31,14 @@ struct Tally {
 
 Result<Tally> tally(vesk_base::sqlite::Connection& conn, const Going& going);
 
+// What the frames being forgotten hold themselves: their recognised lines and stored image bytes.
+struct FrameFootprint {
+  std::uint64_t text_lines = 0;
+  std::uint64_t image_bytes = 0;
+};
+
+Result<FrameFootprint> frame_footprint(vesk_base::sqlite::Connection& conn, const Going& going);
+
 // A count from a statement whose id lists are written into its text.
 Result<std::uint64_t> count(vesk_base::sqlite::Connection& conn, const std::string& sql);
 

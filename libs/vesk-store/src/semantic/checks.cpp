@@ -17,6 +17,18 @@ Result<std::string_view> nonempty(std::string_view text, std::string_view field)
   return trimmed;
 }
 
+Result<CandidateTexts> candidate_texts(const semantic_state::SemanticCandidate& candidate) {
+  auto key = nonempty(candidate.stable_key, "stable_key");
+  if (!key) return std::unexpected(std::move(key.error()));
+  auto predicate = nonempty(candidate.predicate, "predicate");
+  if (!predicate) return std::unexpected(std::move(predicate.error()));
+  auto value = nonempty(candidate.value, "value");
+  if (!value) return std::unexpected(std::move(value.error()));
+  auto compiler = nonempty(candidate.compiler_version, "compiler_version");
+  if (!compiler) return std::unexpected(std::move(compiler.error()));
+  return CandidateTexts{*key, *predicate, *value, *compiler};
+}
+
 std::vector<std::int64_t> sorted_unique(std::span<const vesk_types::SightingId> ids) {
   std::vector<std::int64_t> out;
   out.reserve(ids.size());

@@ -9,6 +9,7 @@
 
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_store/error.h"
+#include "vesk_store/semantic/candidate.h"
 #include "vesk_types/ids.h"
 
 namespace vesk_store::semantic_detail {
@@ -18,6 +19,15 @@ Error invalid(std::string_view text);
 
 // The text without surrounding white space; a blank text is refused naming the field.
 Result<std::string_view> nonempty(std::string_view text, std::string_view field);
+
+// The four texts every admission needs, trimmed, each refused when blank, in this order.
+struct CandidateTexts {
+  std::string_view key;
+  std::string_view predicate;
+  std::string_view value;
+  std::string_view compiler;
+};
+Result<CandidateTexts> candidate_texts(const semantic_state::SemanticCandidate& candidate);
 
 // The ids ascending, each once.
 std::vector<std::int64_t> sorted_unique(std::span<const vesk_types::SightingId> ids);

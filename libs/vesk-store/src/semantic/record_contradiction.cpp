@@ -9,14 +9,9 @@ namespace vesk_store::detail {
 
 Result<std::optional<std::int64_t>> SemanticMethods::record_contradiction(
     const semantic_state::SemanticCandidate& candidate, std::int64_t now_ms) {
-  auto key = semantic_detail::nonempty(candidate.stable_key, "stable_key");
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto predicate = semantic_detail::nonempty(candidate.predicate, "predicate");
-  if (!predicate) return std::unexpected(std::move(predicate.error()));
-  auto value = semantic_detail::nonempty(candidate.value, "value");
-  if (!value) return std::unexpected(std::move(value.error()));
-  auto compiler = semantic_detail::nonempty(candidate.compiler_version, "compiler_version");
-  if (!compiler) return std::unexpected(std::move(compiler.error()));
+  auto texts = semantic_detail::candidate_texts(candidate);
+  if (!texts) return std::unexpected(std::move(texts.error()));
+  const auto [key, predicate, value, compiler] = *texts;
 
   auto& conn = self().conn();
   auto tx = conn.transaction();
@@ -24,20 +19,20 @@ Result<std::optional<std::int64_t>> SemanticMethods::record_contradiction(
   auto support = semantic_detail::live_support(conn, candidate.support);
   if (!support) return std::unexpected(std::move(support.error()));
 
-  auto prior = semantic_detail::current_version_id(conn, *key);
+  auto prior = semantic_detail::current_version_id(conn, key);
   if (!prior) return std::unexpected(std::move(prior.error()));
   if (!*prior) return std::optional<std::int64_t>{};
 
   // The evidence for the disagreeing value supports this row and so keeps it alive.
-  auto state_id = semantic_detail::insert_state(conn, {.stable_key = *key,
+  auto state_id = semantic_detail::insert_state(conn, {.stable_key = key,
                                                        .state_class = candidate.state_class,
                                                        .subject_node_id = semantic_detail::raw(candidate.subject_node_id),
-                                                       .predicate = *predicate,
-                                                       .value = *value,
+                                                       .predicate = predicate,
+                                                       .value = value,
                                                        .status = "contradicted",
                                                        .authority = candidate.authority,
                                                        .valid_from_ms = candidate.valid_from_ms,
-                                                       .compiler_version = *compiler,
+                                                       .compiler_version = compiler,
                                                        .created_at_ms = now_ms,
                                                        .scope_id = candidate.scope_id,
                                                        .claim_id = std::nullopt,
@@ -47,12 +42,12 @@ Result<std::optional<std::int64_t>> SemanticMethods::record_contradiction(
     return std::unexpected(std::move(r.error()));
   }
   auto transition_id = semantic_detail::insert_transition(conn,
-                                                          {.stable_key = *key,
+                                                          {.stable_key = key,
                                                            .kind = semantic_state::TransitionKind::contradicted,
                                                            .prior_state_id = **prior,
                                                            .current_state_id = *state_id,
                                                            .admission_reason = "held_contradiction",
-                                                           .compiler_version = *compiler,
+                                                           .compiler_version = compiler,
                                                            .created_at_ms = now_ms},
                                                           *support);
   if (!transition_id) return std::unexpected(std::move(transition_id.error()));

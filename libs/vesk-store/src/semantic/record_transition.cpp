@@ -52,14 +52,9 @@ Result<void> insert_claim_sources(vesk_base::sqlite::Connection& conn, std::int6
 
 Result<semantic_state::AdmittedTransition> SemanticMethods::record_semantic_transition(
     const semantic_state::SemanticCandidate& candidate, TransitionKind kind, std::int64_t now_ms) {
-  auto key = semantic_detail::nonempty(candidate.stable_key, "stable_key");
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto predicate = semantic_detail::nonempty(candidate.predicate, "predicate");
-  if (!predicate) return std::unexpected(std::move(predicate.error()));
-  auto value = semantic_detail::nonempty(candidate.value, "value");
-  if (!value) return std::unexpected(std::move(value.error()));
-  auto compiler = semantic_detail::nonempty(candidate.compiler_version, "compiler_version");
-  if (!compiler) return std::unexpected(std::move(compiler.error()));
+  auto texts = semantic_detail::candidate_texts(candidate);
+  if (!texts) return std::unexpected(std::move(texts.error()));
+  const auto [key, predicate, value, compiler] = *texts;
 
   auto& conn = self().conn();
   auto tx = conn.transaction();
@@ -92,13 +87,13 @@ Result<semantic_state::AdmittedTransition> SemanticMethods::record_semantic_tran
       if (!*ok) return std::unexpected(invalid("semantic state contradiction is not recorded on its claim"));
     }
   } else {
-    std::string claim_key = fmt::format("semantic:{}:{}", *key, now_ms);
+    std::string claim_key = fmt::format("semantic:{}:{}", key, now_ms);
     auto r = conn.execute(
         "INSERT INTO claims (stable_key, scope_id, claim_class, subject_node_id, predicate, value, authority, "
         "epistemic_status, observed_at_ms, extractor, created_at_ms) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-        claim_key, candidate.scope_id, claim_class_text(candidate.state_class), subject, *predicate, *value,
-        candidate.authority.text(), candidate.epistemic_status.text(), candidate.valid_from_ms, *compiler, now_ms);
+        claim_key, candidate.scope_id, claim_class_text(candidate.state_class), subject, predicate, value,
+        candidate.authority.text(), candidate.epistemic_status.text(), candidate.valid_from_ms, compiler, now_ms);
     if (!r) return std::unexpected(std::move(r.error()));
     claim_id = conn.last_insert_rowid();
     if (auto s = insert_claim_sources(conn, claim_id, *support, "support"); !s) {
@@ -110,7 +105,7 @@ Result<semantic_state::AdmittedTransition> SemanticMethods::record_semantic_tran
   }
 
   auto current = conn.one<std::tuple<std::int64_t, std::string>>(
-      "SELECT id, authority FROM semantic_states WHERE stable_key = ?1 AND status = 'current'", *key);
+      "SELECT id, authority FROM semantic_states WHERE stable_key = ?1 AND status = 'current'", key);
   if (!current) return std::unexpected(std::move(current.error()));
   std::optional<std::int64_t> prior;
   if (*current) {
@@ -132,15 +127,15 @@ Result<semantic_state::AdmittedTransition> SemanticMethods::record_semantic_tran
   }
 
   auto state_id = semantic_detail::insert_state(
-      conn, {.stable_key = *key,
+      conn, {.stable_key = key,
              .state_class = candidate.state_class,
              .subject_node_id = subject,
-             .predicate = *predicate,
-             .value = *value,
+             .predicate = predicate,
+             .value = value,
              .status = "current",
              .authority = candidate.authority,
              .valid_from_ms = candidate.valid_from_ms,
-             .compiler_version = *compiler,
+             .compiler_version = compiler,
              .created_at_ms = now_ms,
              .scope_id = candidate.scope_id,
              .claim_id = claim_id,
@@ -154,12 +149,12 @@ Result<semantic_state::AdmittedTransition> SemanticMethods::record_semantic_tran
   }
 
   auto transition_id = semantic_detail::insert_transition(conn,
-                                                          {.stable_key = *key,
+                                                          {.stable_key = key,
                                                            .kind = kind,
                                                            .prior_state_id = prior,
                                                            .current_state_id = *state_id,
                                                            .admission_reason = "admitted_transition",
-                                                           .compiler_version = *compiler,
+                                                           .compiler_version = compiler,
                                                            .created_at_ms = now_ms},
                                                           *support);
   if (!transition_id) return std::unexpected(std::move(transition_id.error()));
