@@ -1,7 +1,9 @@
+set(VESK_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
 # vesk_component(<target> DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...])
 #   A component in the current folder: sources under src/ (any depth) make a static library with
 #   its public headers in include/ (a header-only component is an INTERFACE library); tests/*_test.cpp
-#   make one GoogleTest executable <target>-tests, whose tests CTest runs one by one.
+#   make one GoogleTest executable <target>-tests; CTest runs each of its suites in one process.
 function(vesk_component target)
   cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
@@ -19,7 +21,7 @@ function(vesk_component target)
     add_executable(${target}-tests ${tests})
     target_include_directories(${target}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${target}-tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target}-tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    vesk_add_test_suites(${target}-tests)
   endif()
 endfunction()
 
@@ -32,4 +34,20 @@ function(vesk_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# vesk_add_test_suites(<test target>)
+#   After each build of the test binary, lists its suites and registers one CTest test per suite.
+function(vesk_add_test_suites target)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${ctest_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "TEST_TARGET=${target}"
+      -D "CTEST_FILE=${ctest_file}" -D TEST_TIMEOUT=900 -P "${VESK_CMAKE_DIR}/gtest_suites.cmake"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\n"
+    "else()\n  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -19,13 +19,13 @@ CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja \
 targets=(request_fuzz response_fuzz)
 cmake --build "$build" --target "${targets[@]}"
 
-fuzz_dir="$root/libs/vesk-server/fuzz"
+fuzz_dir="$root/libs/vesk-proto/fuzz"
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/artifacts/$t"
   echo "fuzz: running $t for ${seconds}s"
-  if ! "$build/libs/vesk-server/$t" \
+  if ! "$build/libs/vesk-proto/$t" \
       -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=8192 \
       -dict="$fuzz_dir/json.dict" -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1 \
       "$corpus" "$fuzz_dir/seeds/$t" 2> "$build/$t.log"; then

@@ -65,18 +65,17 @@ TEST_F(DataDir, FollowsSymbolicLinks) {
   EXPECT_EQ(vesk_store::app_data_dir().value(), support() / "vesk");
 }
 
-TEST_F(DataDir, HomeUnsetIsAnIoError) {
-  ::unsetenv("HOME");
-  auto dir = vesk_store::app_data_dir();
-  ASSERT_FALSE(dir);
-  ASSERT_TRUE(dir.error().is<vesk_store::error::Io>());
-  EXPECT_EQ(dir.error().get<vesk_store::error::Io>().source.kind, std::errc::no_such_file_or_directory);
-  EXPECT_EQ(dir.error().message(), "io: HOME is not set");
-}
-
-TEST_F(DataDir, EmptyHomeIsUsedAsItIs) {
-  ::setenv("HOME", "", 1);
-  EXPECT_EQ(vesk_store::app_data_dir().value(), fs::path("Library/Application Support/vesk"));
+TEST_F(DataDir, HomeUnsetOrEmptyIsAnIoError) {
+  // An empty HOME would make every path relative to wherever a program started.
+  for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+    if (home == nullptr) ::unsetenv("HOME");
+    else ::setenv("HOME", home, 1);
+    auto dir = vesk_store::app_data_dir();
+    ASSERT_FALSE(dir);
+    ASSERT_TRUE(dir.error().is<vesk_store::error::Io>());
+    EXPECT_EQ(dir.error().get<vesk_store::error::Io>().source.kind, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(dir.error().message(), "io: HOME is not set");
+  }
 }
 
 }  // namespace

@@ -10,16 +10,16 @@
 
 #include <fmt/format.h>
 
-#include "server/socket_address.h"
+#include "vesk_server/wire/socket_address.h"
 #include "server/stop_signal.h"
-#include "server/unique_fd.h"
+#include "vesk_base/unique_fd.h"
 #include "vesk_server/perms.h"
 #include "vesk_server/server.h"
 
 namespace vesk_server {
 namespace {
 
-using detail::UniqueFd;
+using vesk_base::UniqueFd;
 
 TransportError refused_folder(const std::filesystem::path& dir, std::string_view why) {
   return TransportError{TransportError::Kind::os, std::errc::operation_not_permitted,

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "server/line_reader.h"
+#include "vesk_server/wire/line_reader.h"
 #include "vesk_base/log.h"
 #include "vesk_base/unicode.h"
 #include "vesk_platform/peer.h"

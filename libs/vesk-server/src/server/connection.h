@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <memory>
 
-#include "server/unique_fd.h"
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/answerer.h"
 #include "vesk_server/server.h"
 
 namespace vesk_server::detail {
+
+using vesk_base::UniqueFd;
 
 // What every connection of one server shares; it outlives the server while connections run.
 struct ServingContext {

@@ -36,7 +36,7 @@ void Server::serve(std::shared_ptr<Answerer> answerer) && {
     if (waiting[1].revents != 0) return;
     if (waiting[0].revents == 0) continue;
 
-    detail::UniqueFd socket(::accept4(server.listener_, nullptr, nullptr, SOCK_CLOEXEC));
+    vesk_base::UniqueFd socket(::accept4(server.listener_, nullptr, nullptr, SOCK_CLOEXEC));
     if (!socket) {
       if (short_of_resources(errno)) std::this_thread::sleep_for(kResourcePause);
       continue;

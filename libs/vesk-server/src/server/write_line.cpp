@@ -1,6 +1,6 @@
 #include <string>
 
-#include "server/send_all.h"
+#include "vesk_server/wire/send_all.h"
 #include "vesk_server/server.h"
 
 namespace vesk_server {

@@ -8,7 +8,7 @@
 namespace vesk_store {
 
 // `Library/Application Support/vesk` under HOME, or the earlier-name `.../qiv` while only that one
-// exists. Creates nothing; recomputed at every call. Error::Io when HOME is not set.
+// exists (vesk_types::app_data_dir). Error::Io "HOME is not set" when HOME is unset or empty.
 Result<std::filesystem::path> app_data_dir();
 
 }  // namespace vesk_store

@@ -1,0 +1,49 @@
+#include "vesk_server/wire/line_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace vesk_server::detail {
+
+LineReader::Read LineReader::read_line() {
+  std::string line;
+  for (;;) {
+    if (begin_ < end_) {
+      const char* start = buffer_ + begin_;
+      const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      const std::size_t take = newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : end_ - begin_;
+      const std::size_t content = line.size() + take - (newline != nullptr ? 1 : 0);
+      if (content > max_line_) {
+        begin_ = end_ = 0;
+        return {Outcome::too_long, {}, 0};
+      }
+      line.append(start, take);
+      begin_ += take;
+      if (newline != nullptr) return {Outcome::line, std::move(line), 0};
+    }
+    begin_ = end_ = 0;
+    const ssize_t n = ::read(fd_, buffer_, kBufferBytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {Outcome::failed, {}, errno};
+    }
+    if (n == 0) {
+      if (line.empty()) return {Outcome::end, {}, 0};
+      return {Outcome::line, std::move(line), 0};
+    }
+    end_ = static_cast<std::size_t>(n);
+  }
+}
+
+std::string_view without_line_end(std::string_view line) {
+  if (line.ends_with('\n')) {
+    line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+  }
+  return line;
+}
+
+}  // namespace vesk_server::detail
