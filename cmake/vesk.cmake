@@ -51,3 +51,25 @@ function(vesk_add_test_suites target)
     "else()\n  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# vesk_program(<name> SOURCES ... DEPS ...)
+#   One of the system's programs. All of them land in build/bin/: the daemon trusts only the
+#   programs that sit beside it.
+function(vesk_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# vesk_test_links_no_database(<target>)
+#   A test that the program carries no SQLCipher code and links no X11, systemd, Secret Service,
+#   AT-SPI or OpenSSL library: the programs that only speak the protocol must stay that light.
+function(vesk_test_links_no_database target)
+  if(NOT VESK_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${target}:LinksNoDatabaseOrDesktop
+    COMMAND sh -c "! nm \"$1\" | grep -q 'sqlite3_\\|sqlcipher' && ! ldd \"$1\" | grep -q 'libX11\\|libsystemd\\|libsecret\\|libatspi\\|libcrypto'"
+      probe $<TARGET_FILE:${target}>)
+endfunction()

@@ -76,3 +76,15 @@ if [ "$(cat "$deps/blake3/.stamp" 2>/dev/null)" != "$stamp" ]; then
   rm -rf "$tmp"
   echo "setup: BLAKE3 $BLAKE3_VERSION C sources in .deps/blake3"
 fi
+
+# The official MCP TypeScript SDK, the bridge's real client in the tests: the exact versions of the
+# committed lock file (npm ci checks their integrity), no install scripts.
+sdk_src="$root/apps/vesk-mcp/tests/sdk"
+stamp=$(sha256sum "$sdk_src/package-lock.json" | cut -d' ' -f1)
+if [ "$(cat "$deps/mcp-sdk/.stamp" 2>/dev/null)" != "$stamp" ]; then
+  rm -rf "$deps/mcp-sdk"; mkdir -p "$deps/mcp-sdk"
+  cp "$sdk_src/package.json" "$sdk_src/package-lock.json" "$deps/mcp-sdk/"
+  (cd "$deps/mcp-sdk" && npm ci --ignore-scripts --no-audit --no-fund --silent)
+  echo "$stamp" > "$deps/mcp-sdk/.stamp"
+  echo "setup: MCP TypeScript SDK in .deps/mcp-sdk"
+fi
