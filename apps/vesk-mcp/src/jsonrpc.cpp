@@ -18,6 +18,8 @@ constexpr int kMaxDepth = 128;
 struct TooDeep {};
 
 std::optional<json> parse(std::string_view line) {
+  // The parser would skip a byte-order mark; only JSON white space may surround the value.
+  if (line.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   try {
     return json::parse(line.begin(), line.end(), [](int depth, json::parse_event_t, json&) {
       if (depth > kMaxDepth) throw TooDeep{};

@@ -26,6 +26,8 @@ TEST(JsonRpc, LinesThatGetNoReply) {
            "{\"method\":\"ping\"}",                      // unknown notification
            "{\"method\":\"initialize\"}",                // known method, no id
            "{\"method\":\"notifications/initialized\",\"jsonrpc\":\"2.0\"}",
+           "\xEF\xBB\xBF{\"method\":\"ping\",\"id\":1}",  // a byte-order mark is not white space
+           "{\"method\":\"ping\",\"id\":1} /* */",
        }) {
     ScriptedBackend backend;
     EXPECT_EQ(dispatch(line, backend), std::nullopt) << line;
