@@ -11,17 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "vesk_base/unique_fd.h"
 #include "vesk_capture/accessibility.h"
+#include "vesk_testing/private_bus.h"
+#include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_dir.h"
+#include "vesk_testing/wait.h"
 
 #ifdef VESK_TEST_QT_WIDGETS
 #include <QApplication>
@@ -35,8 +36,7 @@ extern char** environ;
 namespace vesk_capture::ax {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using vesk_testing::ScopedEnv;
 
 constexpr const char* kHelperEnv = "VESK_TEST_PASSWORD_WINDOW";
 
@@ -126,48 +126,22 @@ struct Reporting {
 };
 Reporting start_reporting(std::vector<std::string> args, const std::string& fd_flag_prefix, bool flag_separate) {
   int fds[2];
-  if (::pipe(fds) != 0) return {};
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  const vesk_base::UniqueFd read_end(fds[0]);
+  vesk_base::UniqueFd write_end(fds[1]);
+  // The child's end must survive the exec.
+  ::fcntl(write_end.get(), F_SETFD, 0);
   if (flag_separate) {
     args.push_back(fd_flag_prefix);
-    args.push_back(std::to_string(fds[1]));
+    args.push_back(std::to_string(write_end.get()));
   } else {
-    args.push_back(fd_flag_prefix + std::to_string(fds[1]));
+    args.push_back(fd_flag_prefix + std::to_string(write_end.get()));
   }
   Reporting r{Child(std::move(args), {}), std::nullopt};
-  ::close(fds[1]);
-  if (r.child.pid() > 0) r.line = read_line(fds[0], 10'000);
-  ::close(fds[0]);
+  write_end.reset();
+  if (r.child.pid() > 0) r.line = read_line(read_end.get(), 60'000);
   return r;
 }
-
-template <class F>
-bool eventually(F&& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
-}
-
-// Sets (or, given none, removes) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 TEST(AxAtspi, PasswordEntryFocusIsSeen) {
 #ifndef VESK_TEST_QT_WIDGETS
@@ -177,39 +151,19 @@ TEST(AxAtspi, PasswordEntryFocusIsSeen) {
   for (const char* tool : {"/usr/bin/dbus-daemon", "/usr/bin/Xvfb", launcher}) {
     if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path dir = fs::temp_directory_path() / ("vesk-atspi-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::permissions(dir, fs::perms::owner_all);
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{dir};
-  ScopedEnv home("HOME", dir.string());
-  ScopedEnv runtime_dir("XDG_RUNTIME_DIR", dir.string());
+  const vesk_testing::TempDir dir("vesk-atspi");
+  ScopedEnv home("HOME", dir.path().string());
+  ScopedEnv runtime_dir("XDG_RUNTIME_DIR", dir.path().string());
 
-  // The session bus.
-  std::ofstream(dir / "bus.conf")
-      << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-         "<busconfig><type>session</type><listen>unix:path="
-      << (dir / "bus").string()
-      << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-         "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-         "<allow own=\"*\"/></policy></busconfig>\n";
-  auto bus = start_reporting({"/usr/bin/dbus-daemon", "--config-file=" + (dir / "bus.conf").string(), "--nofork",
-                              "--nopidfile"},
-                             "--print-address=", false);
-  if (!bus.line) GTEST_SKIP() << "dbus-daemon did not start";
-  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "bus").string());
+  vesk_testing::PrivateBus bus;
+  if (!bus.running()) GTEST_SKIP() << "dbus-daemon did not start";
+  ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   ScopedEnv no_display("DISPLAY", std::nullopt);
 
   // The accessibility bus, switched on.
   Child a11y({launcher, "--launch-immediately", "--a11y=1"}, {});
-  if (!eventually([] { return vesk_platform::accessibility::atspi_accessibility().is_process_trusted().value_or(false); },
-                  10s)) {
+  if (!vesk_testing::wait_until(
+          [] { return vesk_platform::accessibility::atspi_accessibility().is_process_trusted().value_or(false); })) {
     GTEST_SKIP() << "the accessibility bus did not come up";
   }
 
@@ -220,7 +174,7 @@ TEST(AxAtspi, PasswordEntryFocusIsSeen) {
                                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
   ASSERT_GT(window.pid(), 0);
 
-  ASSERT_TRUE(eventually([] { return secure_field_focused().value_or(false); }, 15s))
+  ASSERT_TRUE(vesk_testing::wait_until([] { return secure_field_focused().value_or(false); }))
       << "the focused password entry was not seen";
   auto role = focused_role();
   ASSERT_TRUE(role && *role);
@@ -242,7 +196,7 @@ TEST(AxAtspi, PasswordEntryFocusIsSeen) {
   EXPECT_FALSE(*document);
 
   // A process without an accessible application is gone.
-  EXPECT_EQ(window_frames(bus.child.pid()).error(), AxUnavailable::Gone);
+  EXPECT_EQ(window_frames(x.child.pid()).error(), AxUnavailable::Gone);
 #endif
 }
 

@@ -9,37 +9,15 @@
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
+
+#include "encode_images.h"
 
 namespace vesk_capture::encode::imp {
 namespace {
 
 using stream::imp::CgImage;
-
-// A desktop-like picture: a light background, a dark window with lines of "text", and a saturated
-// red panel in the top-left quarter, so colour order and position can be checked after decoding.
-CgImage desktop(std::uint32_t w, std::uint32_t h, std::uint32_t seed = 1) {
-  CgImage img{w, h, 4 * std::size_t{w}, std::vector<std::uint8_t>(4 * std::size_t{w} * h)};
-  std::mt19937 rng(seed);
-  auto put = [&](std::uint32_t x, std::uint32_t y, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    std::uint8_t* p = &img.bgra[y * img.bytes_per_row + 4 * x];
-    p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
-  };
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      if (x < w / 4 && y < h / 4) {
-        put(x, y, 20, 20, 230);  // red panel
-      } else if (x > w / 3 && y > h / 3) {
-        // window with text rows: runs of light glyph pixels on dark grey
-        const bool text = (y / 3) % 6 < 3 && (rng() % 3 == 0);
-        text ? put(x, y, 220, 220, 220) : put(x, y, 40, 40, 40);
-      } else {
-        put(x, y, 235, 232, 228);
-      }
-    }
-  return img;
-}
+using test_images::desktop;
 
 struct HeifInfo {
   int width = 0, height = 0;

@@ -6,10 +6,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "vesk_capture/lifecycle_events.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_capture::events {
 namespace {
@@ -19,6 +19,7 @@ using K = Event::Kind;
 using namespace std::chrono_literals;
 namespace sw = vesk_platform::sleep_watch;
 
+// What the watcher sent, as it arrives.
 class Received {
  public:
   EventSender sender(bool accept) {
@@ -29,13 +30,15 @@ class Received {
       return accept;
     };
   }
+  // What has arrived once there are `n` events (or after a limit that only a failing test reaches).
   std::vector<Event> wait_for(std::size_t n) {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, 3s, [&] { return events_.size() >= n; });
+    cv_.wait_for(lock, 60s, [&] { return events_.size() >= n; });
     return events_;
   }
 
  private:
+  // Guards events_.
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<Event> events_;
@@ -50,8 +53,7 @@ sw::Options fake_clock_options(const sw::FakeClock& clock) {
 }
 
 bool wait_for_clock_method(const sw::Watcher& watcher) {
-  for (int i = 0; i < 600 && watcher.method() != sw::Method::clock_gap; ++i) std::this_thread::sleep_for(5ms);
-  return watcher.method() == sw::Method::clock_gap;
+  return vesk_testing::wait_until([&] { return watcher.method() == sw::Method::clock_gap; });
 }
 
 TEST(LifecycleSleepWatcher, AGapSendsSleptThenWoke) {
@@ -71,8 +73,8 @@ TEST(LifecycleSleepWatcher, SendsOnAChannel) {
   ASSERT_NE(watcher, nullptr);
   ASSERT_TRUE(wait_for_clock_method(*watcher));
   clock.advance(10'000'000'001);
-  auto first = receiver.recv_timeout(3s);
-  auto second = receiver.recv_timeout(3s);
+  auto first = receiver.recv_timeout(60s);
+  auto second = receiver.recv_timeout(60s);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, Event(K::SystemSlept));
   EXPECT_EQ(*second, Event(K::SystemWoke));

@@ -5,17 +5,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_tesseract.h"
+#include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_dir.h"
 
 #ifdef VESK_TEST_QT_WIDGETS
 #include <QCoreApplication>
@@ -38,24 +37,7 @@ using vesk_store::archive::NewTextLine;
 
 #ifdef VESK_TEST_QT_WIDGETS
 
-// Sets an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using vesk_testing::ScopedEnv;
 
 // Tesseract's Chinese models read this size reliably; some larger ones lose a line's first character.
 constexpr int kPixelSize = 44;
@@ -160,41 +142,30 @@ class OcrChinese : public ::testing::Test {
       skip_reason_ = "Qt's offscreen platform plugin is not installed";
       return;
     }
-    dir_ = new fs::path(fs::temp_directory_path() / ("vesk-ocr-chinese-" + std::to_string(::getpid())));
-    fs::create_directories(*dir_);
-    fs::permissions(*dir_, fs::perms::owner_all);
-    env_ = new std::vector<std::unique_ptr<ScopedEnv>>;
-    env_->push_back(std::make_unique<ScopedEnv>("QT_QPA_PLATFORM", "offscreen"));
+    dir_ = std::make_unique<vesk_testing::TempDir>("vesk-ocr-chinese");
+    env_.push_back(std::make_unique<ScopedEnv>("QT_QPA_PLATFORM", "offscreen"));
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-      env_->push_back(std::make_unique<ScopedEnv>(name, dir_->string()));
-    app_ = new QGuiApplication(argc_, argv_);
+      env_.push_back(std::make_unique<ScopedEnv>(name, dir_->path().string()));
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
     find_font();
   }
 
   static void find_font() {
-    family_ = new QString(cjk_family({kSimplified, kTraditional, kEnglish}));
-    if (family_->isEmpty()) {
+    family_ = cjk_family({kSimplified, kTraditional, kEnglish});
+    if (family_.isEmpty()) {
       skip_reason_ = "no font with Simplified and Traditional Chinese is installed (Debian: fonts-wqy-microhei)";
       return;
     }
-    engine_ = tesseract_engine().release();
+    engine_ = tesseract_engine();
   }
 
+  // In the reverse order of their making: the application goes before its environment and HOME.
   static void TearDownTestSuite() {
-    delete engine_;
-    delete family_;
-    delete app_;
-    delete env_;
-    if (dir_) {
-      std::error_code ec;
-      fs::remove_all(*dir_, ec);
-    }
-    delete dir_;
-    engine_ = nullptr;
-    family_ = nullptr;
-    app_ = nullptr;
-    env_ = nullptr;
-    dir_ = nullptr;
+    engine_.reset();
+    family_.clear();
+    app_.reset();
+    env_.clear();
+    dir_.reset();
   }
 
   void SetUp() override {
@@ -202,7 +173,7 @@ class OcrChinese : public ::testing::Test {
   }
 
   static QFont font() {
-    QFont f(*family_);
+    QFont f(family_);
     f.setPixelSize(kPixelSize);
     f.setStyleStrategy(QFont::NoFontMerging);
     return f;
@@ -216,11 +187,11 @@ class OcrChinese : public ::testing::Test {
   static inline char name_[] = "vesk-capture-tests";
   static inline char* argv_[] = {name_, nullptr};
   static inline const char* skip_reason_ = nullptr;
-  static inline fs::path* dir_ = nullptr;
-  static inline std::vector<std::unique_ptr<ScopedEnv>>* env_ = nullptr;
-  static inline QGuiApplication* app_ = nullptr;
-  static inline QString* family_ = nullptr;
-  static inline Engine* engine_ = nullptr;
+  static inline std::unique_ptr<vesk_testing::TempDir> dir_;
+  static inline std::vector<std::unique_ptr<ScopedEnv>> env_;
+  static inline std::unique_ptr<QGuiApplication> app_;
+  static inline QString family_;
+  static inline std::unique_ptr<Engine> engine_;
 };
 
 // The lines come back top to bottom whatever their script, each with its own text and a box that

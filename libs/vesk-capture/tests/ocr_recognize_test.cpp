@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "vesk_base/log.h"
 #include "vesk_capture/ocr.h"
+#include "vesk_testing/scoped_env.h"
 
 namespace vesk_capture::ocr {
 namespace {
@@ -70,15 +72,13 @@ TEST(OcrMinTextHeight, EnvironmentValues) {
 }
 
 TEST(OcrMinTextHeight, ReadOnEveryCall) {
-  const char* before = std::getenv(kMinTextHeightEnv);
-  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  const vesk_testing::ScopedEnv restore(kMinTextHeightEnv, std::nullopt);
   ::setenv(kMinTextHeightEnv, "0.25", 1);
   EXPECT_FLOAT_EQ(min_text_height(), 0.25f);
   ::setenv(kMinTextHeightEnv, "abc", 1);
   EXPECT_FLOAT_EQ(min_text_height(), kDefaultMinTextHeight);
   ::unsetenv(kMinTextHeightEnv);
   EXPECT_FLOAT_EQ(min_text_height(), kDefaultMinTextHeight);
-  if (saved) ::setenv(kMinTextHeightEnv, saved->c_str(), 1);
 }
 
 TEST(OcrRecognize, LinesKeepOrderTextAndFields) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstddef>
+#include <filesystem>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_tesseract.h"
+#include "vesk_testing/scoped_env.h"
 
 namespace vesk_capture::ocr {
 namespace {
@@ -134,11 +138,11 @@ TEST_F(OcrTesseract, MinimumHeightLeavesSmallTextOut) {
   EXPECT_EQ(letters_upper((*only_large)[0].text), "LARGELETTERS");
 
   // The environment reaches this thread's own engine the same way.
-  const char* before = std::getenv(kMinTextHeightEnv);
-  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
-  ::setenv(kMinTextHeightEnv, std::to_string(std::min(0.99, large * 2)).c_str(), 1);
-  auto none = imp::recognize(image);
-  if (saved) ::setenv(kMinTextHeightEnv, saved->c_str(), 1); else ::unsetenv(kMinTextHeightEnv);
+  std::optional<std::vector<NewTextLine>> none;
+  {
+    const vesk_testing::ScopedEnv height(kMinTextHeightEnv, std::to_string(std::min(0.99, large * 2)));
+    none = imp::recognize(image);
+  }
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 }
@@ -158,6 +162,66 @@ TEST(OcrTesseractImage, MalformedImageGivesNothing) {
   EXPECT_FALSE(imp::recognize_with(*engine, truncated, kDefaultMinTextHeight));
   const CgImage empty{};
   EXPECT_FALSE(imp::recognize_with(*engine, empty, kDefaultMinTextHeight));
+}
+
+// The threads of this process now; a team that OpenMP starts stays parked beside the thread that
+// started it, so a recognition that ran with a team leaves its threads behind.
+std::size_t process_threads() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+const std::vector<TextAt> kScreenLines = {{"HELLO WORLD", 40, 120}, {"QUICK BROWN FOX", 40, 300}, {"JUMPS OVER", 40, 480}};
+
+// One recognition runs on the thread that asks for it and on no other, and leaves that thread's
+// OpenMP setting as it found it.
+TEST(OcrTesseractThreads, RecognitionRunsOnTheCallingThreadAlone) {
+  const CgImage image = render(800, 600, kScreenLines);
+  auto engine = tesseract_engine("eng");  // made here, run on another thread
+  std::optional<std::vector<NewTextLine>> lines;
+  std::size_t before = 0, after = 0;
+  int levels_before = 0, levels_after = 0;
+  std::thread recogniser([&] {
+    levels_before = omp_get_max_active_levels();
+    before = process_threads();
+    for (int run = 0; run < 2; ++run) lines = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+    after = process_threads();
+    levels_after = omp_get_max_active_levels();
+  });
+  recogniser.join();
+  ASSERT_TRUE(lines);
+  ASSERT_EQ(lines->size(), 3u);
+  EXPECT_EQ(after, before) << "recognition started threads of its own";
+  EXPECT_EQ(levels_after, levels_before);
+}
+
+// Recognitions on several threads at once start no team either: each runs on its own thread.
+TEST(OcrTesseractThreads, ConcurrentRecognitionsStartNoTeams) {
+  constexpr std::ptrdiff_t kThreads = 3;
+  const CgImage image = render(800, 600, kScreenLines);
+  std::latch recognised(kThreads);
+  std::latch release(1);
+  std::vector<std::optional<std::vector<NewTextLine>>> results(kThreads);
+  const std::size_t before = process_threads();
+  std::vector<std::thread> threads;
+  for (std::ptrdiff_t i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      auto engine = tesseract_engine("eng");
+      results[i] = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+      recognised.count_down();
+      release.wait();  // the thread and anything it started stay until counted
+    });
+  }
+  recognised.wait();
+  const std::size_t during = process_threads();
+  release.count_down();
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(during, before + kThreads) << "recognitions started threads of their own";
+  for (const auto& lines : results) {
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->size(), 3u);
+  }
 }
 
 }  // namespace

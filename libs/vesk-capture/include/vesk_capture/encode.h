@@ -35,6 +35,10 @@ inline constexpr double kJpegQuality = 0.62;
 std::pair<std::uint32_t, std::uint32_t> target_size(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t max_side);
 
+// Whether the image has pixels, rows of at least four bytes a pixel and a buffer that holds every
+// row: what each encoder checks before it reads.
+bool has_readable_rows(const stream::imp::CgImage& image);
+
 // Area-averaging resample of the whole image into target_width × target_height; none for an empty
 // image, a zero target or rows too short for the width.
 std::optional<stream::imp::CgImage> scale_image(const stream::imp::CgImage& image,
@@ -45,8 +49,13 @@ std::optional<stream::imp::CgImage> scale_image(const stream::imp::CgImage& imag
 using Codec = std::function<std::optional<std::vector<std::uint8_t>>(const stream::imp::CgImage&,
                                                                      double quality)>;
 
+// HEIC written by the process's HEIC encoder helper (encode_heic_helper.h), so that what x265 leaks
+// with every image stays out of this process; written here instead when no helper can be started.
 std::optional<std::vector<std::uint8_t>> encode_heic(const stream::imp::CgImage& image,
                                                      double quality);
+// HEIC written by libheif and x265 in this process: what the helper runs.
+std::optional<std::vector<std::uint8_t>> encode_heic_in_process(const stream::imp::CgImage& image,
+                                                                double quality);
 std::optional<std::vector<std::uint8_t>> encode_jpeg(const stream::imp::CgImage& image,
                                                      double quality);
 

@@ -3,18 +3,26 @@
 
 #include <ostream>
 
+#include "vesk_base/enum_table.h"
+#include "vesk_base/try.h"
 #include "vesk_capture/accessibility.h"
 
 namespace vesk_capture::ax {
 
+namespace {
+
+constexpr auto kUnavailableNames = vesk_base::enum_table<AxUnavailable>({
+    {AxUnavailable::NotPermitted, "NotPermitted"},
+    {AxUnavailable::Gone, "Gone"},
+    {AxUnavailable::Raised, "Raised"},
+    {AxUnavailable::NoMatchingWindow, "NoMatchingWindow"},
+});
+
+}  // namespace
+
 std::string_view debug_name(AxUnavailable reason) noexcept {
-  switch (reason) {
-    case AxUnavailable::NotPermitted: return "NotPermitted";
-    case AxUnavailable::Gone: return "Gone";
-    case AxUnavailable::Raised: return "Raised";
-    case AxUnavailable::NoMatchingWindow: return "NoMatchingWindow";
-  }
-  return "Gone";
+  const std::string_view name = kUnavailableNames.text(reason);
+  return name.empty() ? "Gone" : name;
 }
 
 std::ostream& operator<<(std::ostream& out, AxUnavailable reason) { return out << debug_name(reason); }
@@ -56,13 +64,11 @@ AxResult<std::optional<platform::Value>> attr(const platform::Element& element, 
 }
 
 AxResult<std::optional<Rect>> rect_of(const platform::Element& element) {
-  auto position = attr(element, platform::kPosition);
-  if (!position) return std::unexpected(position.error());
-  auto size = attr(element, platform::kSize);
-  if (!size) return std::unexpected(size.error());
-  if (!*position || !*size) return std::optional<Rect>{};
-  const auto* p = std::get_if<platform::Point>(&**position);
-  const auto* s = std::get_if<platform::Size>(&**size);
+  const auto position = VESK_TRY(attr(element, platform::kPosition));
+  const auto size = VESK_TRY(attr(element, platform::kSize));
+  if (!position || !size) return std::optional<Rect>{};
+  const auto* p = std::get_if<platform::Point>(&*position);
+  const auto* s = std::get_if<platform::Size>(&*size);
   if (p == nullptr || s == nullptr) return std::optional<Rect>{};
   return Rect{p->x, p->y, s->width, s->height};
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vesk_base/try.h"
 #include "vesk_capture/accessibility.h"
 
 namespace vesk_capture::ax {
@@ -10,12 +11,10 @@ namespace {
 
 // The focused element, none when nothing has focus.
 AxResult<platform::ElementRef> focused_element(platform::Accessibility& ax) {
-  auto system_wide = imp::system_wide_element(ax);
-  if (!system_wide) return std::unexpected(system_wide.error());
-  auto focused = imp::attr(**system_wide, platform::kFocusedElement);
-  if (!focused) return std::unexpected(focused.error());
-  if (!*focused) return platform::ElementRef{};
-  if (const auto* element = std::get_if<platform::ElementRef>(&**focused)) return *element;
+  const auto system_wide = VESK_TRY(imp::system_wide_element(ax));
+  const auto focused = VESK_TRY(imp::attr(*system_wide, platform::kFocusedElement));
+  if (!focused) return platform::ElementRef{};
+  if (const auto* element = std::get_if<platform::ElementRef>(&*focused)) return *element;
   return platform::ElementRef{};
 }
 
@@ -29,28 +28,23 @@ bool is_text(const std::optional<platform::Value>& value, std::string_view expec
 
 AxResult<bool> secure_field_focused(platform::Accessibility& ax) {
   if (!imp::is_trusted(ax)) return std::unexpected(AxUnavailable::NotPermitted);
-  auto focused = focused_element(ax);
-  if (!focused) return std::unexpected(focused.error());
-  if (!*focused) return false;
+  const auto focused = VESK_TRY(focused_element(ax));
+  if (!focused) return false;
   for (const char* name : {platform::kRole, platform::kSubrole}) {
-    auto value = imp::attr(**focused, name);
-    if (!value) return std::unexpected(value.error());
-    if (is_text(*value, platform::kSecureTextFieldRole)) return true;
+    if (is_text(VESK_TRY(imp::attr(*focused, name)), platform::kSecureTextFieldRole)) return true;
   }
   return false;
 }
 
 AxResult<std::optional<std::string>> focused_role(platform::Accessibility& ax) {
   if (!imp::is_trusted(ax)) return std::unexpected(AxUnavailable::NotPermitted);
-  auto focused = focused_element(ax);
-  if (!focused) return std::unexpected(focused.error());
-  if (!*focused) return std::optional<std::string>{};
+  const auto focused = VESK_TRY(focused_element(ax));
+  if (!focused) return std::optional<std::string>{};
   std::string out;
   for (const char* name : {platform::kRole, platform::kSubrole, platform::kRoleDescription}) {
-    auto value = imp::attr(**focused, name);
-    if (!value) return std::unexpected(value.error());
-    if (!*value) continue;
-    const auto* text = std::get_if<std::string>(&**value);
+    const auto value = VESK_TRY(imp::attr(*focused, name));
+    if (!value) continue;
+    const auto* text = std::get_if<std::string>(&*value);
     if (text == nullptr) continue;
     if (!out.empty()) out += "  ";
     out += name;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "vesk_base/try.h"
 #include "vesk_capture/accessibility.h"
 
 namespace vesk_capture::ax {
@@ -12,10 +13,9 @@ namespace {
 
 // The application's window elements: none when the attribute has no value (or is not a list).
 AxResult<std::optional<std::vector<platform::ElementRef>>> windows_of(const platform::Element& app) {
-  auto windows = imp::attr(app, platform::kWindows);
-  if (!windows) return std::unexpected(windows.error());
-  if (!*windows) return std::optional<std::vector<platform::ElementRef>>{};
-  if (auto* list = std::get_if<std::vector<platform::ElementRef>>(&**windows)) return std::move(*list);
+  auto windows = VESK_TRY(imp::attr(app, platform::kWindows));
+  if (!windows) return std::optional<std::vector<platform::ElementRef>>{};
+  if (auto* list = std::get_if<std::vector<platform::ElementRef>>(&*windows)) return std::move(*list);
   return std::optional<std::vector<platform::ElementRef>>{};
 }
 
@@ -27,19 +27,17 @@ bool matches(const Rect& a, const Rect& b) {
 
 // True only for a boolean true; anything else, missing included, is false.
 AxResult<bool> is_true(const platform::Element& element, std::string_view name) {
-  auto value = imp::attr(element, name);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return false;
-  const auto* flag = std::get_if<bool>(&**value);
+  const auto value = VESK_TRY(imp::attr(element, name));
+  if (!value) return false;
+  const auto* flag = std::get_if<bool>(&*value);
   return flag != nullptr && *flag;
 }
 
 // A non-empty URL text of the attribute, or none.
 AxResult<std::optional<std::string>> url_text(const platform::Element& element, std::string_view name) {
-  auto value = imp::attr(element, name);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::optional<std::string>{};
-  auto text = imp::as_url_string(**value);
+  const auto value = VESK_TRY(imp::attr(element, name));
+  if (!value) return std::optional<std::string>{};
+  auto text = imp::as_url_string(*value);
   if (!text || text->empty()) return std::optional<std::string>{};
   return text;
 }
@@ -56,21 +54,16 @@ std::string bool_line(std::string_view name, const std::optional<platform::Value
 
 AxResult<std::optional<std::string>> document_url_at(platform::Accessibility& ax, pid_t pid, const Rect& window) {
   if (!imp::is_trusted(ax)) return std::unexpected(AxUnavailable::NotPermitted);
-  auto app = imp::app_element(ax, pid);
-  if (!app) return std::unexpected(app.error());
-  auto windows = windows_of(**app);
-  if (!windows) return std::unexpected(windows.error());
-  if (!*windows || (*windows)->empty()) return std::unexpected(AxUnavailable::NoMatchingWindow);
+  const auto app = VESK_TRY(imp::app_element(ax, pid));
+  const auto windows = VESK_TRY(windows_of(*app));
+  if (!windows || windows->empty()) return std::unexpected(AxUnavailable::NoMatchingWindow);
 
   std::vector<platform::ElementRef> candidates;
-  for (const auto& element : **windows) {
+  for (const auto& element : *windows) {
     if (!element) continue;
-    auto rect = imp::rect_of(*element);
-    if (!rect) return std::unexpected(rect.error());
-    if (!*rect || !matches(**rect, window)) continue;
-    auto minimized = is_true(*element, platform::kMinimized);
-    if (!minimized) return std::unexpected(minimized.error());
-    if (*minimized) continue;
+    const auto rect = VESK_TRY(imp::rect_of(*element));
+    if (!rect || !matches(*rect, window)) continue;
+    if (VESK_TRY(is_true(*element, platform::kMinimized))) continue;
     candidates.push_back(element);
   }
 
@@ -80,9 +73,7 @@ AxResult<std::optional<std::string>> document_url_at(platform::Accessibility& ax
   } else {
     // Several windows in the same place: only an unambiguous main window settles it.
     for (const auto& element : candidates) {
-      auto main = is_true(*element, platform::kMain);
-      if (!main) return std::unexpected(main.error());
-      if (!*main) continue;
+      if (!VESK_TRY(is_true(*element, platform::kMain))) continue;
       if (chosen) return std::unexpected(AxUnavailable::NoMatchingWindow);
       chosen = element;
     }
@@ -90,45 +81,36 @@ AxResult<std::optional<std::string>> document_url_at(platform::Accessibility& ax
   if (!chosen) return std::unexpected(AxUnavailable::NoMatchingWindow);
 
   for (const char* name : {platform::kDocument, platform::kUrl}) {
-    auto text = url_text(*chosen, name);
-    if (!text) return std::unexpected(text.error());
-    if (*text) return text;
+    if (auto text = VESK_TRY(url_text(*chosen, name))) return text;
   }
   return std::optional<std::string>{};
 }
 
 AxResult<std::vector<Rect>> window_frames(platform::Accessibility& ax, pid_t pid) {
   if (!imp::is_trusted(ax)) return std::unexpected(AxUnavailable::NotPermitted);
-  auto app = imp::app_element(ax, pid);
-  if (!app) return std::unexpected(app.error());
-  auto windows = windows_of(**app);
-  if (!windows) return std::unexpected(windows.error());
+  const auto app = VESK_TRY(imp::app_element(ax, pid));
+  const auto windows = VESK_TRY(windows_of(*app));
   std::vector<Rect> frames;
-  if (!*windows) return frames;
-  for (const auto& element : **windows) {
+  if (!windows) return frames;
+  for (const auto& element : *windows) {
     if (!element) continue;
-    auto rect = imp::rect_of(*element);
-    if (!rect) return std::unexpected(rect.error());
-    if (*rect) frames.push_back(**rect);
+    if (const auto rect = VESK_TRY(imp::rect_of(*element))) frames.push_back(*rect);
   }
   return frames;
 }
 
 AxResult<std::vector<WindowVocabulary>> window_vocabulary(platform::Accessibility& ax, pid_t pid) {
   if (!imp::is_trusted(ax)) return std::unexpected(AxUnavailable::NotPermitted);
-  auto app = imp::app_element(ax, pid);
-  if (!app) return std::unexpected(app.error());
-  auto windows = windows_of(**app);
-  if (!windows) return std::unexpected(windows.error());
+  const auto app = VESK_TRY(imp::app_element(ax, pid));
+  const auto windows = VESK_TRY(windows_of(*app));
   std::vector<WindowVocabulary> out;
-  if (!*windows) return out;
+  if (!windows) return out;
 
-  for (const auto& element : **windows) {
+  for (const auto& element : *windows) {
     if (!element) continue;
-    auto rect = imp::rect_of(*element);
-    if (!rect) return std::unexpected(rect.error());
-    if (!*rect) continue;
-    WindowVocabulary vocabulary{**rect, {}, {}};
+    const auto rect = VESK_TRY(imp::rect_of(*element));
+    if (!rect) continue;
+    WindowVocabulary vocabulary{*rect, {}, {}};
 
     auto names = element->copy_attribute_names();
     if (!names) return std::unexpected(AxUnavailable::Raised);
@@ -139,16 +121,13 @@ AxResult<std::vector<WindowVocabulary>> window_vocabulary(platform::Accessibilit
 
     for (const char* name : {platform::kRole, platform::kSubrole, platform::kRoleDescription, platform::kIdentifier,
                              platform::kModal}) {
-      auto value = imp::attr(*element, name);
-      if (!value) return std::unexpected(value.error());
-      if (!*value) continue;
-      if (const auto* text = std::get_if<std::string>(&**value))
+      const auto value = VESK_TRY(imp::attr(*element, name));
+      if (!value) continue;
+      if (const auto* text = std::get_if<std::string>(&*value))
         vocabulary.lines.push_back(std::string(name) + "=" + *text);
     }
     for (const char* name : {platform::kMain, platform::kFocused, platform::kMinimized}) {
-      auto value = imp::attr(*element, name);
-      if (!value) return std::unexpected(value.error());
-      vocabulary.lines.push_back(bool_line(name, *value));
+      vocabulary.lines.push_back(bool_line(name, VESK_TRY(imp::attr(*element, name))));
     }
     out.push_back(std::move(vocabulary));
   }

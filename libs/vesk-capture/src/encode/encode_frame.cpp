@@ -1,3 +1,5 @@
+// The encoding ladder of a kept frame: HEIC at the better quality, the lower one, then JPEG.
+
 #include "vesk_capture/encode.h"
 
 #include <utility>

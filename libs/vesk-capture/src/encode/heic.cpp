@@ -1,3 +1,5 @@
+// HEIC through libheif and x265, in the calling process.
+
 #include "vesk_capture/encode.h"
 
 #include <libheif/heif.h>
@@ -35,13 +37,11 @@ heif_error append_bytes(heif_context*, const void* data, size_t size, void* user
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encode_heic(const stream::imp::CgImage& image,
-                                                     double quality) {
+std::optional<std::vector<std::uint8_t>> encode_heic_in_process(const stream::imp::CgImage& image,
+                                                                double quality) {
+  if (!has_readable_rows(image)) return std::nullopt;
   const std::uint32_t w = image.width;
   const std::uint32_t h = image.height;
-  if (w == 0 || h == 0 || image.bytes_per_row < std::size_t{4} * w ||
-      image.bgra.size() / h < image.bytes_per_row)
-    return std::nullopt;
 
   std::unique_ptr<heif_context, ContextFree> ctx(heif_context_alloc());
   if (!ctx) return std::nullopt;

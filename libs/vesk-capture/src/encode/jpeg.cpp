@@ -1,3 +1,5 @@
+// JPEG through libjpeg-turbo.
+
 #include "vesk_capture/encode.h"
 
 #include <turbojpeg.h>
@@ -20,11 +22,9 @@ struct BufferFree {
 
 std::optional<std::vector<std::uint8_t>> encode_jpeg(const stream::imp::CgImage& image,
                                                      double quality) {
+  if (!has_readable_rows(image)) return std::nullopt;
   const std::uint32_t w = image.width;
   const std::uint32_t h = image.height;
-  if (w == 0 || h == 0 || image.bytes_per_row < std::size_t{4} * w ||
-      image.bgra.size() / h < image.bytes_per_row)
-    return std::nullopt;
 
   std::unique_ptr<void, HandleFree> handle(tjInitCompress());
   if (!handle) return std::nullopt;

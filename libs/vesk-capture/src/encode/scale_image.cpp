@@ -1,3 +1,5 @@
+// Area-averaging downscaling of a BGRA image.
+
 #include "vesk_capture/encode.h"
 
 #include <algorithm>
@@ -78,11 +80,9 @@ void narrow(std::uint8_t* __restrict out, const std::int32_t* __restrict acc, st
 std::optional<stream::imp::CgImage> scale_image(const stream::imp::CgImage& image,
                                                 std::uint32_t target_width,
                                                 std::uint32_t target_height) {
+  if (!has_readable_rows(image) || target_width == 0 || target_height == 0) return std::nullopt;
   const std::uint32_t sw = image.width;
   const std::uint32_t sh = image.height;
-  if (sw == 0 || sh == 0 || target_width == 0 || target_height == 0) return std::nullopt;
-  if (image.bytes_per_row < std::size_t{4} * sw || image.bgra.size() / sh < image.bytes_per_row)
-    return std::nullopt;
 
   const std::size_t out_stride = std::size_t{4} * target_width;
   stream::imp::CgImage out{target_width, target_height, out_stride,

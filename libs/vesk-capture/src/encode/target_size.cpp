@@ -1,3 +1,5 @@
+// The size a frame is drawn at before encoding.
+
 #include "vesk_capture/encode.h"
 
 #include <algorithm>

@@ -2,48 +2,65 @@
 
 #include <ostream>
 
+#include "vesk_base/enum_table.h"
 #include "vesk_capture/lifecycle.h"
 
 namespace vesk_capture::lifecycle {
 
-std::string_view text(Inhibitor inhibitor) noexcept {
-  switch (inhibitor) {
-    case Inhibitor::Idle: return "idle";
-    case Inhibitor::Locked: return "locked";
-    case Inhibitor::DisplayAsleep: return "display asleep";
-    case Inhibitor::SystemAsleep: return "system asleep";
-    case Inhibitor::PausedByUser: return "paused by user";
-    case Inhibitor::NoScreenRecordingPermission: return "no screen-recording permission";
-    case Inhibitor::WaitingForSetup: return "waiting for setup";
-    case Inhibitor::LastStartFailed: return "the last start failed; retrying";
-  }
-  return "unknown";
+namespace {
+
+constexpr auto kInhibitorTexts = vesk_base::enum_table<Inhibitor>({
+    {Inhibitor::Idle, "idle"},
+    {Inhibitor::Locked, "locked"},
+    {Inhibitor::DisplayAsleep, "display asleep"},
+    {Inhibitor::SystemAsleep, "system asleep"},
+    {Inhibitor::PausedByUser, "paused by user"},
+    {Inhibitor::NoScreenRecordingPermission, "no screen-recording permission"},
+    {Inhibitor::WaitingForSetup, "waiting for setup"},
+    {Inhibitor::LastStartFailed, "the last start failed; retrying"},
+});
+
+constexpr auto kEventNames = vesk_base::enum_table<Event::Kind>({
+    {Event::Kind::Activity, "Activity"},
+    {Event::Kind::Tick, "Tick"},
+    {Event::Kind::ScreenLocked, "ScreenLocked"},
+    {Event::Kind::ScreenUnlocked, "ScreenUnlocked"},
+    {Event::Kind::DisplaySlept, "DisplaySlept"},
+    {Event::Kind::DisplayWoke, "DisplayWoke"},
+    {Event::Kind::SystemSlept, "SystemSlept"},
+    {Event::Kind::SystemWoke, "SystemWoke"},
+    {Event::Kind::Paused, "Paused"},
+    {Event::Kind::Resumed, "Resumed"},
+    {Event::Kind::SetupComplete, "SetupComplete"},
+    {Event::Kind::SetupRequired, "SetupRequired"},
+    {Event::Kind::PermissionGranted, "PermissionGranted"},
+    {Event::Kind::PermissionMissing, "PermissionMissing"},
+    {Event::Kind::Started, "Started"},
+    {Event::Kind::Stopped, "Stopped"},
+    {Event::Kind::StartFailed, "StartFailed"},
+    {Event::Kind::StartFailureCleared, "StartFailureCleared"},
+});
+
+constexpr auto kPhaseNames = vesk_base::enum_table<Phase>({
+    {Phase::Stopped, "Stopped"},
+    {Phase::Starting, "Starting"},
+    {Phase::Running, "Running"},
+    {Phase::Stopping, "Stopping"},
+});
+
+// Every value has its row: a table that misses one fails to compile.
+static_assert(kInhibitorTexts.size() == kInhibitorPriority.size());
+static_assert(kEventNames.size() == static_cast<std::size_t>(Event::Kind::StartFailureCleared) + 1);
+
+std::string_view or_unknown(std::string_view text, std::string_view unknown) noexcept {
+  return text.empty() ? unknown : text;
 }
 
-std::string_view name(Event::Kind kind) noexcept {
-  using K = Event::Kind;
-  switch (kind) {
-    case K::Activity: return "Activity";
-    case K::Tick: return "Tick";
-    case K::ScreenLocked: return "ScreenLocked";
-    case K::ScreenUnlocked: return "ScreenUnlocked";
-    case K::DisplaySlept: return "DisplaySlept";
-    case K::DisplayWoke: return "DisplayWoke";
-    case K::SystemSlept: return "SystemSlept";
-    case K::SystemWoke: return "SystemWoke";
-    case K::Paused: return "Paused";
-    case K::Resumed: return "Resumed";
-    case K::SetupComplete: return "SetupComplete";
-    case K::SetupRequired: return "SetupRequired";
-    case K::PermissionGranted: return "PermissionGranted";
-    case K::PermissionMissing: return "PermissionMissing";
-    case K::Started: return "Started";
-    case K::Stopped: return "Stopped";
-    case K::StartFailed: return "StartFailed";
-    case K::StartFailureCleared: return "StartFailureCleared";
-  }
-  return "Unknown";
-}
+}  // namespace
+
+std::string_view text(Inhibitor inhibitor) noexcept { return or_unknown(kInhibitorTexts.text(inhibitor), "unknown"); }
+
+std::string_view name(Event::Kind kind) noexcept { return or_unknown(kEventNames.text(kind), "Unknown"); }
 
 std::ostream& operator<<(std::ostream& os, Inhibitor inhibitor) { return os << text(inhibitor); }
 
@@ -53,15 +70,7 @@ std::ostream& operator<<(std::ostream& os, const Event& event) {
   return os;
 }
 
-std::ostream& operator<<(std::ostream& os, Phase phase) {
-  switch (phase) {
-    case Phase::Stopped: return os << "Stopped";
-    case Phase::Starting: return os << "Starting";
-    case Phase::Running: return os << "Running";
-    case Phase::Stopping: return os << "Stopping";
-  }
-  return os << "Unknown";
-}
+std::ostream& operator<<(std::ostream& os, Phase phase) { return os << or_unknown(kPhaseNames.text(phase), "Unknown"); }
 
 std::ostream& operator<<(std::ostream& os, const Transition& transition) {
   if (transition.kind == Transition::Kind::Start) return os << "Start";

@@ -1,5 +1,6 @@
 // Tesseract 5 as the text-recognition engine.
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -17,6 +18,22 @@ namespace {
 
 // Screens are read at about this density; Tesseract guesses worse without it.
 constexpr int kScreenPpi = 96;
+
+// While alive, every OpenMP parallel region this thread starts runs as a team of one, and the
+// thread's own setting comes back afterwards. Tesseract asks for teams of a fixed size in its
+// parallel regions (which omp_set_num_threads does not limit); on a loaded machine those teams wait
+// on one another for tens of seconds a frame. With no active level left, each region runs on the
+// calling thread alone: one thread per engine.
+class OneThreadTeams {
+ public:
+  OneThreadTeams() : saved_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+  ~OneThreadTeams() { omp_set_max_active_levels(saved_); }
+  OneThreadTeams(const OneThreadTeams&) = delete;
+  OneThreadTeams& operator=(const OneThreadTeams&) = delete;
+
+ private:
+  int saved_;
+};
 
 struct TextDelete {
   void operator()(char* text) const noexcept { delete[] text; }
@@ -51,6 +68,7 @@ class TesseractEngine final : public Engine {
       return std::nullopt;
     }
     if (image.width > INT32_MAX || image.height > INT32_MAX) return std::nullopt;
+    const OneThreadTeams one_thread;
     if (!start()) return std::nullopt;
 
     const int width = static_cast<int>(image.width);
