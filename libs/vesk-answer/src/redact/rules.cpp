@@ -5,8 +5,6 @@
 
 #include "redact/rules.h"
 
-#include <array>
-
 #include "vesk_types/credential_prefixes.h"
 
 namespace vesk_answer::redact {

@@ -6,6 +6,7 @@
 // length of an AWS identifier), and the differences are kept as they are: each rule is its own.
 // Prefixes are compared byte for byte, case-sensitively.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -57,6 +58,10 @@ inline constexpr std::array<VendorToken, 25> kVendorTokens{{
     // The classifier knows the key's own prefix, the redaction the vendor's name.
     {"Anthropic", "API key", {"sk-ant-api", 20}, {"anthropic-", 16}},
 }};
+// The scans compare a prefix's first byte before the rest.
+static_assert(std::ranges::all_of(kVendorTokens, [](const VendorToken& t) {
+  return !t.line.prefix.empty() && !t.redaction.prefix.empty();
+}));
 
 // Stripe secret, publishable and restricted keys without a mode word: the redaction only, when no
 // row above fits and the whole token is at least this long.
