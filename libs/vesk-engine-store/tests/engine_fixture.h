@@ -1,13 +1,10 @@
 #pragma once
-// Shared set-up of the delivery database tests: a private temporary directory with HOME pointed
-// into it, a fake keychain holding the database key, and small query helpers.
+// Shared set-up of the delivery database tests: a fresh HOME, a fake keychain holding the database
+// key, and small query helpers.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,38 +15,29 @@
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/conn.h"
 #include "vesk_store/key.h"
+#include "vesk_testing/temp_home.h"
+#include "vesk_types/delivery_codes.h"
 
 namespace vesk_engine_store::testing {
 
 namespace fs = std::filesystem;
 using vesk_base::sqlite::Connection;
+using vesk_types::delivery::ReceiptRoute;
 
-// A temporary directory, HOME inside it, and the engine key; all undone when dropped.
+// A fresh HOME with the file in it (not in the data directory), and the engine key; all undone
+// when dropped.
 class TempEngine {
  public:
   TempEngine() {
-    static std::atomic<int> serial{0};
-    dir_ = fs::temp_directory_path() /
-           ("vesk-engine-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    if (const char* home = std::getenv("HOME")) saved_home_ = home;
-    ::setenv("HOME", (dir_ / "home").c_str(), 1);
     auto k = vesk_store::key::SqlKey::fetch_or_create(KEY_SERVICE, keychain_);
     EXPECT_TRUE(k.has_value());
     if (k) key_.emplace(std::move(*k));
   }
-  ~TempEngine() {
-    if (saved_home_) ::setenv("HOME", saved_home_->c_str(), 1);
-    else ::unsetenv("HOME");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   TempEngine(const TempEngine&) = delete;
   TempEngine& operator=(const TempEngine&) = delete;
 
-  const fs::path& dir() const { return dir_; }
-  fs::path db() const { return dir_ / "engine.db"; }
+  const vesk_testing::TempHome& home() const { return home_; }
+  fs::path db() const { return home_.path() / "engine.db"; }
   const vesk_store::key::SqlKey& key() const { return *key_; }
   vesk_platform::keychain::FakeKeychain& keychain() { return keychain_; }
 
@@ -62,8 +50,7 @@ class TempEngine {
   }
 
  private:
-  fs::path dir_;
-  std::optional<std::string> saved_home_;
+  vesk_testing::TempHome home_;
   vesk_platform::keychain::FakeKeychain keychain_;
   std::optional<vesk_store::key::SqlKey> key_;
 };

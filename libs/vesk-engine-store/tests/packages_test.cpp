@@ -13,6 +13,9 @@
 namespace vesk_engine_store::testing {
 namespace {
 
+using vesk_types::delivery::kReasonAgentContext;
+using vesk_types::delivery::kReasonHumanDelivery;
+
 class Packages : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,7 +65,7 @@ PackageManifest manifest(std::string id = "pkg-1") {
   return m;
 }
 
-constexpr PackageDelivery AGENT{false, REASON_AGENT_CONTEXT, 5'000};
+constexpr PackageDelivery AGENT{false, kReasonAgentContext, 5'000};
 
 TEST_F(Packages, NewPackageStoresItemsFeaturesAndNonZeroOmissions) {
   PackageManifest m = manifest();
@@ -106,7 +109,7 @@ TEST_F(Packages, RecordingTheSamePackageAgainAddsADeliveryAndReceipts) {
   again.node_ids = {12, 11, 12};  // order and duplicates do not matter
   again.omissions = {{"stale", 0}, {"budget", 3}};
   again.features = {{"node", 11, 1, 9, 9, 9, false}, {"node", 13, 1, 2, 0, 0, false}};  // not compared
-  record_ok(again, {false, REASON_AGENT_CONTEXT, 6'000}, {5});
+  record_ok(again, {false, kReasonAgentContext, 6'000}, {5});
 
   PackageInspection p = inspect("pkg-1");
   EXPECT_EQ(p.deliveries, (std::vector<InspectedDelivery>{{"agent", 12, 5'000}, {"agent", 12, 6'000}}));
@@ -161,7 +164,7 @@ TEST_F(Packages, RepeatedDeliveryKeepsOneRowButAppendsReceipts) {
   EXPECT_EQ(rows(conn(), "context_package_delivery_transitions"), 2);
   EXPECT_EQ(rows(conn(), "delivery_receipts"), 4);
   // The same time to the other destination is another delivery.
-  record_ok(manifest(), {true, REASON_HUMAN_DELIVERY, AGENT.delivered_at_ms}, {5});
+  record_ok(manifest(), {true, kReasonHumanDelivery, AGENT.delivered_at_ms}, {5});
   EXPECT_EQ(inspect("pkg-1").deliveries,
             (std::vector<InspectedDelivery>{{"agent", 12, 5'000}, {"human", 13, 5'000}}));
 }
@@ -170,12 +173,11 @@ TEST_F(Packages, ReceiptRouteFollowsDestinationAndReason) {
   struct Case {
     bool human;
     std::int64_t reason;
-    std::int64_t route;
+    std::int64_t route;  // as stored: 1 delivered to the agent, 2 to the user, 3 offered
   };
   const std::vector<Case> cases = {
-      {false, 12, ROUTE_OFFERED}, {true, 13, ROUTE_OFFERED},          {false, 13, ROUTE_OFFERED},
-      {true, 12, ROUTE_OFFERED},  {true, 1, ROUTE_DELIVERED_HUMAN},   {false, 0, ROUTE_DELIVERED_AGENT},
-      {false, 11, ROUTE_DELIVERED_AGENT}, {true, 14, ROUTE_DELIVERED_HUMAN},
+      {false, 12, 3}, {true, 13, 3}, {false, 13, 3}, {true, 12, 3},
+      {true, 1, 2},   {false, 0, 1}, {false, 11, 1}, {true, 14, 2},
   };
   std::int64_t t = 100;
   for (const Case& c : cases) {
@@ -216,10 +218,10 @@ TEST_F(Packages, InspectionOfUnknownAndUndeliveredPackages) {
 }
 
 TEST_F(Packages, InspectionShowsEveryReceiptOfTheCoveredTransitions) {
-  ASSERT_TRUE(store->record({5, ROUTE_HELD, 4, 1'000, 2'000}));
+  ASSERT_TRUE(store->record({5, ReceiptRoute::held, 4, 1'000, 2'000}));
   record_ok(manifest("pkg-1"), AGENT, {5});
   record_ok(manifest("pkg-2"), {true, 1, 8'000}, {5});
-  ASSERT_TRUE(store->record({77, ROUTE_HELD, 4, 3'000, std::nullopt}));  // not covered
+  ASSERT_TRUE(store->record({77, ReceiptRoute::held, 4, 3'000, std::nullopt}));  // not covered
   EXPECT_EQ(inspect("pkg-1").receipts,
             (std::vector<InspectedReceipt>{{0, 4, 1'000}, {3, 12, 5'000}, {2, 1, 8'000}}));
 }

@@ -48,18 +48,18 @@ struct SuppressionCase {
 TEST_F(Receipts, SuppressionFollowsTheLatestReceipt) {
   const std::vector<SuppressionCase> cases = {
       {"no receipt", {}, 500, false},
-      {"held until 1000, asked at 999", {{0, ROUTE_HELD, 4, 10, 1000}}, 999, true},
-      {"held until 1000, asked at 1000", {{0, ROUTE_HELD, 4, 10, 1000}}, 1000, false},
-      {"held without a retry time", {{0, ROUTE_HELD, 7, 10, std::nullopt}}, 5, false},
-      {"offered", {{0, ROUTE_OFFERED, 12, 10, std::nullopt}}, 20, false},
-      {"delivered to the agent", {{0, ROUTE_DELIVERED_AGENT, 0, 10, std::nullopt}}, 20, true},
-      {"delivered to the user", {{0, ROUTE_DELIVERED_HUMAN, 1, 10, std::nullopt}}, 20, true},
+      {"held until 1000, asked at 999", {{0, ReceiptRoute::held, 4, 10, 1000}}, 999, true},
+      {"held until 1000, asked at 1000", {{0, ReceiptRoute::held, 4, 10, 1000}}, 1000, false},
+      {"held without a retry time", {{0, ReceiptRoute::held, 7, 10, std::nullopt}}, 5, false},
+      {"offered", {{0, ReceiptRoute::offered, 12, 10, std::nullopt}}, 20, false},
+      {"delivered to the agent", {{0, ReceiptRoute::delivered_agent, 0, 10, std::nullopt}}, 20, true},
+      {"delivered to the user", {{0, ReceiptRoute::delivered_human, 1, 10, std::nullopt}}, 20, true},
       {"the newest decision counts, not the newest row",
-       {{0, ROUTE_DELIVERED_AGENT, 0, 50, std::nullopt}, {0, ROUTE_OFFERED, 12, 40, std::nullopt}}, 60, true},
-      {"held again after an offer", {{0, ROUTE_OFFERED, 12, 10, std::nullopt}, {0, ROUTE_HELD, 4, 20, 100}}, 50, true},
+       {{0, ReceiptRoute::delivered_agent, 0, 50, std::nullopt}, {0, ReceiptRoute::offered, 12, 40, std::nullopt}}, 60, true},
+      {"held again after an offer", {{0, ReceiptRoute::offered, 12, 10, std::nullopt}, {0, ReceiptRoute::held, 4, 20, 100}}, 50, true},
       // Same decision time: the row appended last wins.
-      {"tie: offered then held", {{0, ROUTE_OFFERED, 12, 30, std::nullopt}, {0, ROUTE_HELD, 4, 30, 900}}, 40, true},
-      {"tie: held then offered", {{0, ROUTE_HELD, 4, 30, 900}, {0, ROUTE_OFFERED, 12, 30, std::nullopt}}, 40, false},
+      {"tie: offered then held", {{0, ReceiptRoute::offered, 12, 30, std::nullopt}, {0, ReceiptRoute::held, 4, 30, 900}}, 40, true},
+      {"tie: held then offered", {{0, ReceiptRoute::held, 4, 30, 900}, {0, ReceiptRoute::offered, 12, 30, std::nullopt}}, 40, false},
   };
   std::int64_t id = 1000;
   for (const SuppressionCase& c : cases) {
@@ -76,7 +76,7 @@ TEST_F(Receipts, SuppressionFollowsTheLatestReceipt) {
 }
 
 TEST_F(Receipts, UpgradeWithoutReceiptReturnsFalseAndWritesNothing) {
-  auto up = store().upgrade_receipt(2001, ROUTE_OFFERED, ROUTE_DELIVERED_AGENT, 1, 10);
+  auto up = store().upgrade_receipt(2001, ReceiptRoute::offered, ReceiptRoute::delivered_agent, 1, 10);
   ASSERT_TRUE(up);
   EXPECT_FALSE(*up);
   EXPECT_EQ(receipts_of(2001), 0);
@@ -84,17 +84,17 @@ TEST_F(Receipts, UpgradeWithoutReceiptReturnsFalseAndWritesNothing) {
 }
 
 TEST_F(Receipts, ConfirmedOfferIsSuppressedAndAppliedOnce) {
-  record_ok({2002, ROUTE_OFFERED, 12, 100, std::nullopt});
+  record_ok({2002, ReceiptRoute::offered, 12, 100, std::nullopt});
   EXPECT_FALSE(store().suppressed(2002, 200).value());
-  EXPECT_TRUE(store().upgrade_receipt(2002, ROUTE_OFFERED, ROUTE_DELIVERED_AGENT, 1, 150).value());
+  EXPECT_TRUE(store().upgrade_receipt(2002, ReceiptRoute::offered, ReceiptRoute::delivered_agent, 1, 150).value());
   EXPECT_TRUE(store().suppressed(2002, 200).value());
-  EXPECT_FALSE(store().upgrade_receipt(2002, ROUTE_OFFERED, ROUTE_DELIVERED_AGENT, 1, 160).value());
+  EXPECT_FALSE(store().upgrade_receipt(2002, ReceiptRoute::offered, ReceiptRoute::delivered_agent, 1, 160).value());
   EXPECT_EQ(receipts_of(2002), 2);
 }
 
 TEST_F(Receipts, UpgradeIsNeverDatedBeforeTheReceiptItConfirms) {
-  record_ok({2003, ROUTE_OFFERED, 13, 80, std::nullopt});
-  EXPECT_TRUE(store().upgrade_receipt(2003, ROUTE_OFFERED, ROUTE_DELIVERED_HUMAN, 2, 50).value());
+  record_ok({2003, ReceiptRoute::offered, 13, 80, std::nullopt});
+  EXPECT_TRUE(store().upgrade_receipt(2003, ReceiptRoute::offered, ReceiptRoute::delivered_human, 2, 50).value());
   using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::optional<std::int64_t>>;
   auto latest = store().conn().one<Row>(
       "SELECT route, reason_code, decided_at_ms, retry_after_ms FROM delivery_receipts WHERE transition_id = 2003 "
@@ -102,33 +102,33 @@ TEST_F(Receipts, UpgradeIsNeverDatedBeforeTheReceiptItConfirms) {
   ASSERT_TRUE(latest && *latest);
   EXPECT_EQ(**latest, (Row{2, 2, 80, std::nullopt}));
   // The latest route is now 2, so the same confirmation finds nothing to upgrade.
-  EXPECT_FALSE(store().upgrade_receipt(2003, ROUTE_OFFERED, ROUTE_DELIVERED_HUMAN, 2, 50).value());
+  EXPECT_FALSE(store().upgrade_receipt(2003, ReceiptRoute::offered, ReceiptRoute::delivered_human, 2, 50).value());
   EXPECT_EQ(receipts_of(2003), 2);
 }
 
 TEST_F(Receipts, UpgradeFromAnotherRouteIsRefused) {
-  record_ok({2004, ROUTE_HELD, 4, 10, 500});
-  EXPECT_FALSE(store().upgrade_receipt(2004, ROUTE_OFFERED, ROUTE_DELIVERED_AGENT, 1, 20).value());
+  record_ok({2004, ReceiptRoute::held, 4, 10, 500});
+  EXPECT_FALSE(store().upgrade_receipt(2004, ReceiptRoute::offered, ReceiptRoute::delivered_agent, 1, 20).value());
   EXPECT_EQ(receipts_of(2004), 1);
 }
 
 TEST_F(Receipts, DeliveredSinceCountsEachTransitionOnce) {
-  const std::int64_t route = ROUTE_DELIVERED_HUMAN;
+  const ReceiptRoute route = ReceiptRoute::delivered_human;
   // Far in the future of the other tests' times, so that only these rows count.
   const std::int64_t t = 9'000'000'000'000;
-  record_ok({3001, ROUTE_DELIVERED_HUMAN, 13, t, std::nullopt});
-  record_ok({3001, ROUTE_DELIVERED_HUMAN, 13, t + 5, std::nullopt});
-  record_ok({3001, ROUTE_HELD, 4, t + 9, std::nullopt});       // a later decision of another route
-  record_ok({3002, ROUTE_DELIVERED_HUMAN, 13, t - 1, std::nullopt});  // before the day
-  record_ok({3003, ROUTE_DELIVERED_AGENT, 0, t + 1, std::nullopt});   // another route
-  record_ok({3004, ROUTE_DELIVERED_HUMAN, 1, t + 100, std::nullopt});
+  record_ok({3001, ReceiptRoute::delivered_human, 13, t, std::nullopt});
+  record_ok({3001, ReceiptRoute::delivered_human, 13, t + 5, std::nullopt});
+  record_ok({3001, ReceiptRoute::held, 4, t + 9, std::nullopt});       // a later decision of another route
+  record_ok({3002, ReceiptRoute::delivered_human, 13, t - 1, std::nullopt});  // before the day
+  record_ok({3003, ReceiptRoute::delivered_agent, 0, t + 1, std::nullopt});   // another route
+  record_ok({3004, ReceiptRoute::delivered_human, 1, t + 100, std::nullopt});
   EXPECT_EQ(store().delivered_since(route, t).value(), 2u);
   EXPECT_EQ(store().delivered_since(route, t + 6).value(), 1u);
-  EXPECT_EQ(store().delivered_since(ROUTE_DELIVERED_AGENT, t).value(), 1u);
+  EXPECT_EQ(store().delivered_since(ReceiptRoute::delivered_agent, t).value(), 1u);
 }
 
 TEST_F(Receipts, RouteOutsideTheCodesIsRefusedByTheTable) {
-  auto r = store().record({4001, 4, 0, 10, std::nullopt});
+  auto r = store().record({4001, static_cast<ReceiptRoute>(4), 0, 10, std::nullopt});
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<vesk_store::error::Sqlite>());
   EXPECT_EQ(receipts_of(4001), 0);
@@ -138,8 +138,10 @@ TEST(ReceiptReconcile, DropsEveryReceiptOfTransitionsThatNoLongerExist) {
   TempEngine engine;
   auto store = engine.open();
   ASSERT_TRUE(store);
-  for (Receipt r : std::vector<Receipt>{{5, 0, 4, 1, 10}, {5, 3, 12, 2, {}}, {7, 1, 0, 3, {}}, {7, 0, 4, 4, {}},
-                                        {7, 2, 1, 5, {}}, {-3, 0, 9, 6, {}}}) {
+  using enum ReceiptRoute;
+  for (Receipt r : std::vector<Receipt>{{5, held, 4, 1, 10},       {5, offered, 12, 2, {}}, {7, delivered_agent, 0, 3, {}},
+                                        {7, held, 4, 4, {}},       {7, delivered_human, 1, 5, {}},
+                                        {-3, held, 9, 6, {}}}) {
     ASSERT_TRUE(store->record(r));
   }
   EXPECT_EQ(store->reconcile({5}).value(), 4u);

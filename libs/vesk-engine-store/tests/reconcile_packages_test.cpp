@@ -86,7 +86,7 @@ TEST_F(PackageReconcile, EmptySetsRemoveEveryPackageWithAReference) {
   record("assigned", {}, {}, {});
   assign("assigned", 11);
   record("empty", {}, {}, {});
-  ASSERT_TRUE(store->record({10, ROUTE_HELD, 4, 1, std::nullopt}));
+  ASSERT_TRUE(store->record({10, ReceiptRoute::held, 4, 1, std::nullopt}));
   const std::int64_t receipts = rows(conn(), "delivery_receipts");
 
   EXPECT_EQ(store->reconcile_packages({}).value(), 3u);

@@ -11,6 +11,7 @@
 #include "engine_fixture.h"
 #include "vesk_base/log.h"
 #include "vesk_engine_store/schema.h"
+#include "vesk_testing/scoped_env.h"
 
 namespace vesk_engine_store::testing {
 namespace {
@@ -58,8 +59,7 @@ TEST(EngineSchema, NewFileReachesTheNewestVersionWithEveryTableAndIndex) {
   Connection& conn = store->conn();
 
   EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM engine_schema"), 1);
-  EXPECT_EQ(count(conn, "SELECT version FROM engine_schema"), schema::SUPPORTED_VERSION);
-  EXPECT_EQ(schema::SUPPORTED_VERSION, 7);
+  EXPECT_EQ(count(conn, "SELECT version FROM engine_schema"), 7);
 
   auto tables = conn.query<std::string>(
       "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
@@ -174,7 +174,7 @@ TEST(EngineSchema, VersionFiveReceiptsGetIdsInTheOrderOfTheirDecisions) {
   ASSERT_TRUE(receipts);
   EXPECT_EQ(*receipts, (std::vector<Row>{{1, 200, 0, 4, 10, 99}, {2, 300, 2, 13, 20, std::nullopt},
                                          {3, 100, 1, 12, 30, std::nullopt}}));
-  EXPECT_TRUE(store->record(Receipt{100, ROUTE_OFFERED, 12, 40, std::nullopt}));
+  EXPECT_TRUE(store->record(Receipt{100, ReceiptRoute::offered, 12, 40, std::nullopt}));
   EXPECT_EQ(count(store->conn(), "SELECT COUNT(*) FROM delivery_receipts WHERE transition_id = 100"), 2);
 }
 
@@ -243,14 +243,14 @@ TEST(EngineSchema, WrongKeyIsRefusedNamingTheFile) {
 
 TEST(EngineSchema, DefaultLocationIsBesideTheMainDatabase) {
   TempEngine engine;
-  auto data = engine.dir() / "home" / "Library" / "Application Support" / "vesk";
+  const fs::path data = engine.home().data_dir();
   EXPECT_EQ(EngineStore::default_path().value(), data / "engine.db");
   auto store = EngineStore::open_default(engine.key());
   ASSERT_TRUE(store) << store.error().message();
   EXPECT_EQ(store->path(), data / "engine.db");
   EXPECT_TRUE(fs::exists(data / "engine.db"));
 
-  ::unsetenv("HOME");
+  vesk_testing::ScopedEnv no_home("HOME", std::nullopt);
   auto homeless = EngineStore::open_default(engine.key());
   ASSERT_FALSE(homeless);
   EXPECT_TRUE(homeless.error().is<vesk_store::error::Io>());

@@ -1,23 +1,59 @@
+// The delivery rule and the wire names of its codes.
 #include "vesk_graph/delivery.h"
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+
+#include "vesk_base/enum_table.h"
 
 namespace vesk_graph::delivery {
 namespace {
 
-constexpr std::array<std::string_view, 5> kRouteNames = {"agent", "human", "hold", "blocked", "unavailable"};
+constexpr auto kRouteNames = vesk_base::enum_table<Route>({
+    {Route::agent, "agent"},
+    {Route::human, "human"},
+    {Route::hold, "hold"},
+    {Route::blocked, "blocked"},
+    {Route::unavailable, "unavailable"},
+});
 
-constexpr std::array<std::string_view, 11> kReasonNames = {
-    "delivered_agent", "interrupted_human", "held_low_relevance", "held_stale",
-    "held_cooldown",   "held_muted",        "held_budget",        "held_no_action",
-    "held_unsafe_surface", "blocked_policy", "unavailable_policy",
-};
+constexpr auto kReasonNames = vesk_base::enum_table<ReasonCode>({
+    {ReasonCode::delivered_agent, "delivered_agent"},
+    {ReasonCode::interrupted_human, "interrupted_human"},
+    {ReasonCode::held_low_relevance, "held_low_relevance"},
+    {ReasonCode::held_stale, "held_stale"},
+    {ReasonCode::held_cooldown, "held_cooldown"},
+    {ReasonCode::held_muted, "held_muted"},
+    {ReasonCode::held_budget, "held_budget"},
+    {ReasonCode::held_no_action, "held_no_action"},
+    {ReasonCode::held_unsafe_surface, "held_unsafe_surface"},
+    {ReasonCode::blocked_policy, "blocked_policy"},
+    {ReasonCode::unavailable_policy, "unavailable_policy"},
+});
 
-constexpr std::array<Route, 11> kReasonRoutes = {
+// The route of each reason, by reason code.
+constexpr std::array<Route, kReasonNames.size()> kReasonRoutes = {
     Route::agent, Route::human, Route::hold, Route::hold, Route::hold, Route::hold,
     Route::hold,  Route::hold,  Route::hold, Route::blocked, Route::unavailable,
 };
+
+// The codes run from 0 without a gap, so a stored integer below the table's size is a code.
+template <class Table>
+constexpr bool dense(const Table& table) {
+  std::size_t i = 0;
+  for (const auto& [value, text] : table) {
+    if (static_cast<std::size_t>(value) != i++) return false;
+  }
+  return true;
+}
+static_assert(dense(kRouteNames) && dense(kReasonNames));
+
+template <class E, class Table>
+constexpr std::optional<E> from_code(const Table& table, std::int64_t code) {
+  if (code < 0 || code >= static_cast<std::int64_t>(table.size())) return std::nullopt;
+  return static_cast<E>(code);
+}
 
 constexpr Decision make(ReasonCode reason) { return {kReasonRoutes[static_cast<std::size_t>(reason)], reason}; }
 
@@ -40,38 +76,18 @@ Decision decide(const DecisionInputs& in) noexcept {
   return make(ReasonCode::held_no_action);
 }
 
-std::string_view route_name(Route route) noexcept {
-  auto i = static_cast<std::size_t>(route);
-  return i < kRouteNames.size() ? kRouteNames[i] : std::string_view{};
-}
+std::string_view route_name(Route route) noexcept { return kRouteNames.text(route); }
 
-std::string_view reason_name(ReasonCode reason) noexcept {
-  auto i = static_cast<std::size_t>(reason);
-  return i < kReasonNames.size() ? kReasonNames[i] : std::string_view{};
-}
+std::string_view reason_name(ReasonCode reason) noexcept { return kReasonNames.text(reason); }
 
-std::optional<Route> route_from_name(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kRouteNames.size(); ++i) {
-    if (kRouteNames[i] == name) return static_cast<Route>(i);
-  }
-  return std::nullopt;
-}
+std::optional<Route> route_from_name(std::string_view name) noexcept { return kRouteNames.parse(name); }
 
-std::optional<ReasonCode> reason_from_name(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kReasonNames.size(); ++i) {
-    if (kReasonNames[i] == name) return static_cast<ReasonCode>(i);
-  }
-  return std::nullopt;
-}
+std::optional<ReasonCode> reason_from_name(std::string_view name) noexcept { return kReasonNames.parse(name); }
 
-std::optional<Route> route_from_code(std::int64_t code) noexcept {
-  if (code < 0 || code >= static_cast<std::int64_t>(kRouteNames.size())) return std::nullopt;
-  return static_cast<Route>(code);
-}
+std::optional<Route> route_from_code(std::int64_t code) noexcept { return from_code<Route>(kRouteNames, code); }
 
 std::optional<ReasonCode> reason_from_code(std::int64_t code) noexcept {
-  if (code < 0 || code >= static_cast<std::int64_t>(kReasonNames.size())) return std::nullopt;
-  return static_cast<ReasonCode>(code);
+  return from_code<ReasonCode>(kReasonNames, code);
 }
 
 Route route_of(ReasonCode reason) noexcept {

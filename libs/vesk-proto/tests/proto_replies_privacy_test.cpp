@@ -7,6 +7,7 @@
 
 #include "proto_reply_cases.h"
 #include "vesk_server/proto/response.h"
+#include "vesk_types/forget_counts.h"
 
 namespace {
 
@@ -24,14 +25,14 @@ const std::string kAppCounts =
     R"("frames":1,"text_lines":2,"sightings":3,"nodes_deleted":4,"nodes_kept":5,"kept_sightings_lost":6,"bytes_freed":-7)";
 
 TEST(ProtoRepliesPrivacy, WrittenForms) {
-  EXPECT_EQ(written(R::AppForgetPreview{" com.x ", 1, 2, 3, 4, 5, 6, -7}),
+  EXPECT_EQ(written(R::AppForgetPreview{{1, 2, 3, 4, 5, 6, -7}, " com.x "}),
             R"({"kind":"app_forget_preview","bundle_id":" com.x ",)" + kAppCounts + "}");
-  EXPECT_EQ(written(R::AppForgot{" com.x ", 1, 2, 3, 4, 5, 6, -7}),
+  EXPECT_EQ(written(R::AppForgot{{1, 2, 3, 4, 5, 6, -7}, " com.x "}),
             R"({"kind":"app_forgot","bundle_id":" com.x ",)" + kAppCounts + "}");
-  EXPECT_EQ(written(R::ForgetEntityPreview{9, 0, 0, 0, 0, 0, 0, 0, 0}),
+  EXPECT_EQ(written(R::ForgetEntityPreview{{0, 0, 0, 0, 0, 0, 0, 0}, 9}),
             R"({"kind":"forget_entity_preview","node_id":9,"frames":0,"messages":0,"text_lines":0,"sightings":0,)"
             R"("nodes_deleted":0,"nodes_kept":0,"kept_sightings_lost":0,"bytes_freed":0})");
-  EXPECT_EQ(written(R::RuleForget{"url_host", "example.com", false, 1, 2, 3, 4, 5, 6, 7}),
+  EXPECT_EQ(written(R::RuleForget{{1, 2, 3, 4, 5, 6, 7}, "url_host", "example.com", false}),
             R"({"kind":"rule_forget","rule_kind":"url_host","value":"example.com","applied":false,"frames":1,)"
             R"("text_lines":2,"sightings":3,"nodes_deleted":4,"nodes_kept":5,"kept_sightings_lost":6,"bytes_freed":7})");
   EXPECT_EQ(written(R::ExpiredPixelsDeleted{0, 0}), R"({"kind":"expired_pixels_deleted","frames":0,"bytes_freed":0})");
@@ -44,12 +45,28 @@ TEST(ProtoRepliesPrivacy, WrittenForms) {
             R"({"kind":"window_title_blocks","rules":[{"id":4,"phrase":"payroll"}]})");
 }
 
+// The store's count records are the replies' bases: each count, set by name, is written under its
+// own name.
+TEST(ProtoRepliesPrivacy, StoreCountsAreWrittenUnderTheirOwnNames) {
+  const vesk_types::forget::ForgetEntityCounts entity{.frames = 1, .messages = 2, .text_lines = 3, .sightings = 4,
+                                                      .nodes_deleted = 5, .nodes_kept = 6, .kept_sightings_lost = 7,
+                                                      .bytes_freed = -8};
+  EXPECT_EQ(written(R::ForgetEntityPreview{entity, 9}),
+            R"({"kind":"forget_entity_preview","node_id":9,"frames":1,"messages":2,"text_lines":3,"sightings":4,)"
+            R"("nodes_deleted":5,"nodes_kept":6,"kept_sightings_lost":7,"bytes_freed":-8})");
+  const vesk_types::forget::ForgetRuleCounts rule{.frames = 1, .text_lines = 2, .sightings = 3, .nodes_deleted = 4,
+                                                  .nodes_kept = 5, .kept_sightings_lost = 6, .bytes_freed = -7};
+  EXPECT_EQ(written(R::AppForgot{rule, "com.x"}), R"({"kind":"app_forgot","bundle_id":"com.x",)" + kAppCounts + "}");
+  EXPECT_EQ(written(R::RuleForget{rule, "bundle_id", "com.x", true}),
+            R"({"kind":"rule_forget","rule_kind":"bundle_id","value":"com.x","applied":true,)" + kAppCounts + "}");
+}
+
 TEST(ProtoRepliesPrivacy, Reading) {
   expect_reads({
       // A `messages` member is not the application replies' own: ignored.
       {R"({"kind":"app_forgot","bundle_id":"com.x","messages":9,)" + kAppCounts + "}",
-       R::AppForgot{"com.x", 1, 2, 3, 4, 5, 6, -7}},
-      {R"(["app_forget_preview","com.x",1,2,3,4,5,6,-7])", R::AppForgetPreview{"com.x", 1, 2, 3, 4, 5, 6, -7}},
+       R::AppForgot{{1, 2, 3, 4, 5, 6, -7}, "com.x"}},
+      {R"(["app_forget_preview","com.x",1,2,3,4,5,6,-7])", R::AppForgetPreview{{1, 2, 3, 4, 5, 6, -7}, "com.x"}},
       {R"({"kind":"window_title_blocks","rules":[]})", R::WindowTitleBlocks{}},
       {R"({"kind":"website_blocks","rules":[[5,"a.com"]]})", R::WebsiteBlocks{{WebsiteBlockRule{5, "a.com"}}}},
       {R"(["expired_pixels_deleted",2,100])", R::ExpiredPixelsDeleted{2, 100}},

@@ -296,31 +296,36 @@ TEST(LineScanner, OrdinaryLinesAndSecretsOutsideABlock) {
   EXPECT_FALSE(second.is_secret(kBase64Line));
 }
 
-// Long lines of near-misses must be scanned in time linear in their length; this only checks that
-// they finish (the benchmark measures).
-TEST(Classify, HostileLinesFinish) {
-  const std::vector<std::string> hostile = {
-      repeat("ghp_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa=", 30000),
-      repeat("sk-ant-api", 100000),
-      repeat("eyJaaaaaaaa.", 100000),
-      repeat("eyJaaaaaaaa.bbbbbbbb.cccccccc ", 30000),
-      repeat("a://b:", 100000),
-      repeat("@:", 300000),
-      repeat("1 ", 300000),
-      repeat("4111-", 200000),
-      repeat("password", 100000) + "=" + repeat("x", 100000),
-      repeat("=", 1000000),
-      repeat("begin", 200000),
-      repeat("\u3000x", 300000),
-      repeat("\xFF\xC3", 300000),
-      "bearer " + repeat("a ", 500000),
+// Long lines built from repeated near-misses get the answer a short line of the same shape gets:
+// no detector gives up, or fires, because of the length. (The benchmark measures the time.)
+TEST(Classify, LongRepeatedLines) {
+  struct LongCase {
+    std::string name;
+    std::string line;
+    std::optional<std::uint8_t> fired;
   };
-  for (const auto& line : hostile) {
-    (void)classify(line);
+  const std::vector<LongCase> cases = {
+      {"prefixes with a rest of one letter case", repeat("ghp_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa=", 30000), none},
+      {"an API prefix repeated", repeat("sk-ant-api", 100000), none},
+      {"web-token segments without end", repeat("eyJaaaaaaaa.", 100000), none},
+      {"three-segment web tokens", repeat("eyJaaaaaaaa.bbbbbbbb.cccccccc ", 30000), authorization},
+      {"schemes without an authority", repeat("a://b:", 100000), none},
+      {"at signs and colons", repeat("@:", 300000), none},
+      {"digits between blanks", repeat("1 ", 300000), none},  // one run, far over 19 digits
+      {"digit groups between hyphens", repeat("4111-", 200000), none},
+      {"a long secret name and value", repeat("password", 100000) + "=" + repeat("x", 100000), secret_assignment},
+      {"equals signs", repeat("=", 1000000), none},
+      {"BEGIN without PRIVATE KEY", repeat("begin", 200000), none},
+      {"ideographic spaces", repeat("\u3000x", 300000), none},
+      {"bytes that are not UTF-8", repeat("\xFF\xC3", 300000), none},
+      {"a bearer with short tokens", "bearer " + repeat("a ", 500000), none},
+  };
+  for (const LongCase& c : cases) {
+    EXPECT_EQ(classify(c.line), c.fired) << c.name;
     LineScanner scanner;
-    (void)scanner.is_secret(line);
+    EXPECT_EQ(scanner.is_secret(c.line), c.fired.has_value()) << c.name;
+    EXPECT_EQ(scanner.remaining(), 0u) << c.name;
   }
-  SUCCEED();
 }
 
 }  // namespace

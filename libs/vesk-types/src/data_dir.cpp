@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "vesk_base/try.h"
+
 namespace vesk_types {
 namespace {
 
@@ -31,10 +33,9 @@ std::expected<std::filesystem::path, vesk_base::IoError> app_data_dir() {
 }
 
 std::expected<std::filesystem::path, vesk_base::IoError> socket_path() {
-  auto dir = app_data_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  const bool earlier = dir->filename() == kEarlier;
-  return *dir / "state" / (earlier ? "qivd.sock" : "veskd.sock");
+  const auto dir = VESK_TRY(app_data_dir());
+  const bool earlier = dir.filename() == kEarlier;
+  return dir / "state" / (earlier ? "qivd.sock" : "veskd.sock");
 }
 
 }  // namespace vesk_types

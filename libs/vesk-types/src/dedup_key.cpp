@@ -1,3 +1,4 @@
+// The deduplication key of a sighting: BLAKE3 over its source, its place and the start of its time bucket.
 #include "vesk_types/dedup_key.h"
 
 #include <blake3.h>

@@ -1,22 +1,29 @@
+// The stored texts of the source kinds.
 #include "vesk_types/source_kind.h"
 
-#include <array>
 #include <ostream>
+
+#include "vesk_base/enum_table.h"
 
 namespace vesk_types {
 namespace {
 
-constexpr std::array<std::string_view, SourceKind::count> kTexts = {"ax", "ocr", "url", "user", "agent_session"};
+constexpr auto kTexts = vesk_base::enum_table<SourceKind::Value>({
+    {SourceKind::ax, "ax"},
+    {SourceKind::ocr, "ocr"},
+    {SourceKind::url, "url"},
+    {SourceKind::user, "user"},
+    {SourceKind::agent_session, "agent_session"},
+});
+static_assert(kTexts.size() == SourceKind::count);
 
 }  // namespace
 
 std::optional<SourceKind> SourceKind::parse(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < kTexts.size(); ++i)
-    if (kTexts[i] == text) return SourceKind(static_cast<Value>(i));
-  return std::nullopt;
+  return kTexts.parse(text).transform([](SourceKind::Value v) { return SourceKind(v); });
 }
 
-std::string_view SourceKind::text() const noexcept { return kTexts[value_]; }
+std::string_view SourceKind::text() const noexcept { return kTexts.text(value_); }
 
 std::ostream& operator<<(std::ostream& os, SourceKind kind) { return os << kind.text(); }
 

@@ -1,3 +1,4 @@
+// The UTC calendar day of a timestamp.
 #include "vesk_types/time.h"
 
 #include <fmt/format.h>

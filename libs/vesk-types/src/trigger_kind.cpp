@@ -1,24 +1,30 @@
+// The stored texts of the trigger kinds.
 #include "vesk_types/trigger_kind.h"
 
-#include <array>
 #include <ostream>
+
+#include "vesk_base/enum_table.h"
 
 namespace vesk_types {
 namespace {
 
-constexpr std::array<std::string_view, TriggerKind::count> kTexts = {
-    "app_switch", "ax_change", "input_pause", "periodic_floor", "stream_resume", "manual",
-};
+constexpr auto kTexts = vesk_base::enum_table<TriggerKind::Value>({
+    {TriggerKind::app_switch, "app_switch"},
+    {TriggerKind::ax_change, "ax_change"},
+    {TriggerKind::input_pause, "input_pause"},
+    {TriggerKind::periodic_floor, "periodic_floor"},
+    {TriggerKind::stream_resume, "stream_resume"},
+    {TriggerKind::manual, "manual"},
+});
+static_assert(kTexts.size() == TriggerKind::count);
 
 }  // namespace
 
 std::optional<TriggerKind> TriggerKind::parse(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < kTexts.size(); ++i)
-    if (kTexts[i] == text) return TriggerKind(static_cast<Value>(i));
-  return std::nullopt;
+  return kTexts.parse(text).transform([](TriggerKind::Value v) { return TriggerKind(v); });
 }
 
-std::string_view TriggerKind::text() const noexcept { return kTexts[value_]; }
+std::string_view TriggerKind::text() const noexcept { return kTexts.text(value_); }
 
 std::ostream& operator<<(std::ostream& os, TriggerKind kind) { return os << kind.text(); }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -14,19 +13,24 @@ namespace {
 using vesk_types::SourceKind;
 using vesk_types::TriggerKind;
 
+// The stored texts, in the declared order, which is also the order of the type.
+const std::pair<TriggerKind, const char*> kTriggerTexts[] = {
+    {TriggerKind::app_switch, "app_switch"},         {TriggerKind::ax_change, "ax_change"},
+    {TriggerKind::input_pause, "input_pause"},       {TriggerKind::periodic_floor, "periodic_floor"},
+    {TriggerKind::stream_resume, "stream_resume"},   {TriggerKind::manual, "manual"},
+};
+static_assert(std::size(kTriggerTexts) == TriggerKind::count);
+
+// The display writes the text and nothing else: width, fill and alignment are not honoured.
 TEST(TriggerKind, EveryTextParsesBackAndDisplaysAsItself) {
-  const std::pair<TriggerKind, const char*> table[] = {
-      {TriggerKind::app_switch, "app_switch"},         {TriggerKind::ax_change, "ax_change"},
-      {TriggerKind::input_pause, "input_pause"},       {TriggerKind::periodic_floor, "periodic_floor"},
-      {TriggerKind::stream_resume, "stream_resume"},   {TriggerKind::manual, "manual"},
-  };
-  static_assert(std::size(table) == TriggerKind::count);
-  for (const auto& [kind, text] : table) {
+  for (const auto& [kind, text] : kTriggerTexts) {
     EXPECT_EQ(kind.text(), text);
     EXPECT_EQ(TriggerKind::parse(text), kind) << text;
-    EXPECT_EQ(fmt::format("{}", kind), text);
+    for (const char* spec : {"{}", "{:>20}", "{:*<3}", "{:^30}", "{:.2}"}) {
+      EXPECT_EQ(fmt::format(fmt::runtime(spec), kind), text) << spec;
+    }
     const TriggerKind& ref = kind;
-    EXPECT_EQ(fmt::format("{}", ref), text);
+    EXPECT_EQ(fmt::format("{:>20}", ref), text);
     std::ostringstream os;
     os << kind;
     EXPECT_EQ(os.str(), text);
@@ -38,19 +42,16 @@ TEST(TriggerKind, ParseIsExactAndCaseSensitive) {
     EXPECT_EQ(TriggerKind::parse(text), std::nullopt) << '"' << text << '"';
 }
 
-TEST(TriggerKind, DisplayIgnoresWidthAndFill) {
-  EXPECT_EQ(fmt::format("[{:>20}]", TriggerKind{TriggerKind::manual}), "[manual]");
-  EXPECT_EQ(fmt::format("[{:*<3}]", TriggerKind{TriggerKind::ax_change}), "[ax_change]");
-}
-
-TEST(TriggerKind, OrderIsDeclarationOrder) {
-  std::map<TriggerKind, int> counts;
-  for (auto k : {TriggerKind::manual, TriggerKind::app_switch, TriggerKind::periodic_floor, TriggerKind::ax_change,
-                 TriggerKind::stream_resume, TriggerKind::input_pause})
-    counts[k] += 1;
-  std::string order;
-  for (const auto& [k, n] : counts) order += std::string(k.text()) + ",";
-  EXPECT_EQ(order, "app_switch,ax_change,input_pause,periodic_floor,stream_resume,manual,");
+// Ordered maps of per-trigger counts list their keys in the declared order, which is not the order
+// of the texts ("manual" comes last).
+TEST(TriggerKind, EveryPairIsOrderedAsDeclared) {
+  for (std::size_t i = 0; i < std::size(kTriggerTexts); ++i) {
+    for (std::size_t j = 0; j < std::size(kTriggerTexts); ++j) {
+      const TriggerKind a = kTriggerTexts[i].first, b = kTriggerTexts[j].first;
+      EXPECT_EQ(a < b, i < j) << a << " " << b;
+      EXPECT_EQ(a == b, i == j) << a << " " << b;
+    }
+  }
 }
 
 TEST(SourceKind, TextsAreTheStoredValues) {

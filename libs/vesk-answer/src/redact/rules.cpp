@@ -5,57 +5,12 @@
 
 #include "redact/rules.h"
 
-#include <array>
+#include "vesk_types/credential_prefixes.h"
 
 namespace vesk_answer::redact {
 namespace {
 
-// At least this many token characters follow a vendor prefix.
-constexpr std::size_t kMinTokenTail = 16;
-
-struct VendorPrefix {
-  std::string_view prefix;  // case matters
-  // SendGrid keys are "SG." followed by two dot-separated parts; letting full stops into the tail
-  // is what makes a real key match at all.
-  bool dots_in_tail = false;
-};
-
-// Published token prefixes, tried in this order.
-constexpr std::array<VendorPrefix, 25> kVendorPrefixes{{
-    {"sk-"},                // OpenAI secret API key
-    {"sk_live_"},           // Stripe live secret key
-    {"sk_test_"},           // Stripe test secret key
-    {"rk_live_"},           // Stripe live restricted key
-    {"pk_live_"},           // Stripe live publishable key
-    {"fw_"},                // Fireworks AI API key
-    {"ghp_"},               // GitHub personal access token (classic)
-    {"gho_"},               // GitHub OAuth access token
-    {"ghu_"},               // GitHub user-to-server token
-    {"ghs_"},               // GitHub server-to-server token
-    {"ghr_"},               // GitHub refresh token
-    {"github_pat_"},        // GitHub fine-grained personal access token
-    {"xoxb-"},              // Slack bot token
-    {"xoxp-"},              // Slack user token
-    {"xoxa-"},              // Slack workspace app access token
-    {"xapp-"},              // Slack app-level token
-    {"glpat-"},             // GitLab personal access token
-    {"AIza"},               // Google API key
-    {"ya29."},              // Google OAuth 2.0 access token
-    {"SG.", true},          // SendGrid API key
-    {"npm_"},               // npm access token
-    {"dop_v1_"},            // DigitalOcean personal access token
-    {"shpat_"},             // Shopify Admin API access token
-    {"hf_"},                // Hugging Face access token
-    {"anthropic-"},         // Anthropic
-}};
-
-// Stripe secret, publishable and restricted keys without a mode word.
-constexpr std::array<std::string_view, 3> kStripeKindPrefixes{"sk_", "pk_", "rk_"};
-constexpr std::size_t kStripeMinLength = 19;
-
-// Long-term access key, temporary credential access key, role, IAM user, managed policy.
-constexpr std::array<std::string_view, 5> kAwsPrefixes{"AKIA", "ASIA", "AROA", "AIDA", "ANPA"};
-constexpr std::size_t kAwsLength = 20;
+namespace shared = vesk_types::credential_prefixes;
 
 // The Base64url form of `{"` followed by a letter begins with these three characters.
 constexpr std::string_view kJwtStart = "eyJ";
@@ -112,28 +67,22 @@ std::string_view credential_candidate(std::string_view word) noexcept {
 
 bool is_vendor_token(std::string_view s) noexcept {
   if (s.empty()) return false;
-  for (const VendorPrefix& row : kVendorPrefixes) {
-    if (s.front() != row.prefix.front() || !s.starts_with(row.prefix)) continue;
-    const std::string_view tail = s.substr(row.prefix.size());
-    if (tail.size() < kMinTokenTail) continue;
-    if (row.dots_in_tail ? all_token_chars_or_dots(tail) : all_token_chars(tail)) return true;
+  for (const shared::VendorToken& row : shared::kVendorTokens) {
+    const shared::PrefixUse& use = row.redaction;
+    if (s.front() != use.prefix.front() || !s.starts_with(use.prefix)) continue;
+    const std::string_view tail = s.substr(use.prefix.size());
+    if (tail.size() < use.min_rest) continue;
+    if (row.redaction_dots_in_rest ? all_token_chars_or_dots(tail) : all_token_chars(tail)) return true;
   }
-  if (s.size() < kStripeMinLength) return false;
-  for (std::string_view prefix : kStripeKindPrefixes) {
+  if (s.size() < shared::kStripeModelessRedactionMinLength) return false;
+  for (std::string_view prefix : shared::kStripeModelessPrefixes) {
     if (s.starts_with(prefix) && all_token_chars(s.substr(prefix.size()))) return true;
   }
   return false;
 }
 
 bool is_aws_key(std::string_view s) noexcept {
-  if (s.size() != kAwsLength) return false;
-  bool known = false;
-  for (std::string_view prefix : kAwsPrefixes) known = known || s.starts_with(prefix);
-  if (!known) return false;
-  for (char c : s.substr(4)) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
+  return shared::is_aws_identifier(s, shared::kAwsRedactionLength);
 }
 
 bool is_jwt(std::string_view s) noexcept {

@@ -55,12 +55,13 @@ class EngineStore {
   Result<void> record(const Receipt& receipt);
   // Appends (to_route, reason_code) when the transition's latest receipt has from_route; the new
   // receipt is never dated before that latest one. True when a receipt was appended.
-  Result<bool> upgrade_receipt(std::int64_t transition_id, std::uint8_t from_route, std::uint8_t to_route,
-                               std::int64_t reason_code, std::int64_t at_ms);
+  Result<bool> upgrade_receipt(std::int64_t transition_id, vesk_types::delivery::ReceiptRoute from_route,
+                               vesk_types::delivery::ReceiptRoute to_route, std::int64_t reason_code,
+                               std::int64_t at_ms);
   // Whether the transition must not be delivered again now.
   Result<bool> suppressed(std::int64_t transition_id, std::int64_t now_ms);
   // The number of distinct transitions with a receipt of `route` decided at or after `since_ms`.
-  Result<std::size_t> delivered_since(std::uint8_t route, std::int64_t since_ms);
+  Result<std::size_t> delivered_since(vesk_types::delivery::ReceiptRoute route, std::int64_t since_ms);
   // Deletes every receipt of a transition not in `existing`; gives the number of receipts deleted.
   Result<std::size_t> reconcile(const std::unordered_set<std::int64_t>& existing);
 

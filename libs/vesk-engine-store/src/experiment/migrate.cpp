@@ -1,15 +1,15 @@
+// The upgrade to version 7: the attention experiment tables.
 #include "vesk_engine_store/experiment.h"
 
 #include "schema/rung.h"
 #include "schema/tables.h"
+#include "vesk_base/try.h"
 #include "vesk_engine_store/schema.h"
 
 namespace vesk_engine_store::experiment {
 
 vesk_store::Result<void> migrate(vesk_base::sqlite::Connection& conn) {
-  auto at = schema::version(conn);
-  if (!at) return std::unexpected(std::move(at.error()));
-  if (*at >= 7) return {};
+  if (VESK_TRY(schema::version(conn)) >= 7) return {};
   namespace tables = detail::tables;
   // Plain creation: a table already named so means the file is not what version 6 promises.
   std::string batch = tables::create_table("attention_experiments", tables::EXPERIMENTS, false);

@@ -1,3 +1,4 @@
+// The debug text of an item feature, as the inspection command prints it.
 #include <fmt/format.h>
 
 #include "vesk_base/debug_text.h"

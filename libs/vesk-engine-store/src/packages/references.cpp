@@ -3,9 +3,9 @@
 #include <string>
 #include <tuple>
 
-#include "fail.h"
 #include "numeric.h"
 #include "packages/kinds.h"
+#include "vesk_base/try.h"
 #include "vesk_engine_store/engine_store.h"
 
 namespace vesk_engine_store {
@@ -21,16 +21,15 @@ constexpr const char* COVERED_BY_PACKAGE =
 Result<PackageReferences> EngineStore::package_references() {
   PackageReferences refs;
   auto sets = detail::reference_sets(refs);
-  auto items = conn_.query<std::tuple<std::string, std::int64_t>>("SELECT item_kind, open_id FROM context_package_items");
-  if (!items) return detail::fail(std::move(items.error()));
-  for (const auto& [kind, id] : *items) {
+  const auto items = VESK_TRY(
+      conn_.query<std::tuple<std::string, std::int64_t>>("SELECT item_kind, open_id FROM context_package_items"));
+  for (const auto& [kind, id] : items) {
     if (auto* set = detail::of_kind(sets, kind)) set->insert(id);
   }
-  auto transitions = conn_.query<std::int64_t>(
+  const auto transitions = VESK_TRY(conn_.query<std::int64_t>(
       "SELECT transition_id FROM context_package_delivery_transitions "
-      "UNION SELECT transition_id FROM attention_assignments");
-  if (!transitions) return detail::fail(std::move(transitions.error()));
-  refs.transitions.insert(transitions->begin(), transitions->end());
+      "UNION SELECT transition_id FROM attention_assignments"));
+  refs.transitions.insert(transitions.begin(), transitions.end());
   return refs;
 }
 
@@ -38,19 +37,17 @@ Result<std::size_t> EngineStore::reconcile_packages(const PackageReferences& exi
   auto sets = detail::reference_sets(existing);
   std::set<std::string> marked;
 
-  auto items = conn_.query<std::tuple<std::string, std::string, std::int64_t>>(
-      "SELECT DISTINCT package_id, item_kind, open_id FROM context_package_items");
-  if (!items) return detail::fail(std::move(items.error()));
-  for (const auto& [package_id, kind, id] : *items) {
+  const auto items = VESK_TRY(conn_.query<std::tuple<std::string, std::string, std::int64_t>>(
+      "SELECT DISTINCT package_id, item_kind, open_id FROM context_package_items"));
+  for (const auto& [package_id, kind, id] : items) {
     const auto* set = detail::of_kind(sets, kind);
     if (!set || !set->contains(id)) marked.insert(package_id);
   }
 
   // A package also goes when a transition its deliveries or assignments name is gone.
   for (const char* sql : {COVERED_BY_PACKAGE, "SELECT package_id, transition_id FROM attention_assignments"}) {
-    auto rows = conn_.query<std::tuple<std::string, std::int64_t>>(sql);
-    if (!rows) return detail::fail(std::move(rows.error()));
-    for (const auto& [package_id, transition_id] : *rows) {
+    const auto rows = VESK_TRY(conn_.query<std::tuple<std::string, std::int64_t>>(sql));
+    for (const auto& [package_id, transition_id] : rows) {
       if (!existing.transitions.contains(transition_id)) marked.insert(package_id);
     }
   }
@@ -58,9 +55,7 @@ Result<std::size_t> EngineStore::reconcile_packages(const PackageReferences& exi
   // One delete per package, each committing on its own; the cascades take everything hanging from it.
   std::size_t deleted = 0;
   for (const std::string& package_id : marked) {
-    auto n = conn_.execute("DELETE FROM context_packages WHERE package_id = ?1", package_id);
-    if (!n) return detail::fail(std::move(n.error()));
-    deleted += detail::to_size(*n);
+    deleted += detail::to_size(VESK_TRY(conn_.execute("DELETE FROM context_packages WHERE package_id = ?1", package_id)));
   }
   return deleted;
 }

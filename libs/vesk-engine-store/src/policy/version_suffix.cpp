@@ -1,5 +1,7 @@
+// The policy's version text: a fingerprint of the learned switches.
 #include <fmt/format.h>
 
+#include "vesk_base/try.h"
 #include "vesk_engine_store/engine_store.h"
 
 namespace vesk_engine_store {
@@ -17,12 +19,11 @@ void fnv1a(std::uint64_t& hash, std::uint8_t byte) {
 }  // namespace
 
 Result<std::string> EngineStore::policy_version_suffix() {
-  auto params = policy_params();
-  if (!params) return std::unexpected(std::move(params.error()));
-  if (params->empty()) return std::string("base");
+  const auto params = VESK_TRY(policy_params());
+  if (params.empty()) return std::string("base");
   // Only the keys and their values count: when or by whom a switch was set does not change the policy.
   std::uint64_t hash = FNV_OFFSET;
-  for (const PolicyParam& p : *params) {
+  for (const PolicyParam& p : params) {
     for (char c : p.key) fnv1a(hash, static_cast<std::uint8_t>(c));
     fnv1a(hash, p.value ? 1 : 0);
   }

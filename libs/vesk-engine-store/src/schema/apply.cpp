@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "fail.h"
 #include "schema/rung.h"
 #include "schema/tables.h"
+#include "vesk_base/try.h"
 #include "vesk_engine_store/experiment.h"
 #include "vesk_engine_store/schema.h"
 
@@ -30,33 +30,29 @@ std::string base_schema() {
 
 // A file written by a newer build is left untouched: its tables may not be ours to create or change.
 vesk_store::Result<void> refuse_newer(Connection& conn) {
-  auto has_version = conn.exists("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'engine_schema'");
-  if (!has_version) return detail::fail(std::move(has_version.error()));
-  if (!*has_version) return {};
-  auto found = version(conn);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if (*found <= SUPPORTED_VERSION) return {};
-  auto shown = static_cast<std::uint32_t>(std::min<std::int64_t>(*found, std::numeric_limits<std::uint32_t>::max()));
-  return detail::fail(vesk_store::error::FormatFromTheFuture{shown, static_cast<std::uint32_t>(SUPPORTED_VERSION)});
+  const bool has_version =
+      VESK_TRY(conn.exists("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'engine_schema'"));
+  if (!has_version) return {};
+  const std::int64_t found = VESK_TRY(version(conn));
+  if (found <= SUPPORTED_VERSION) return {};
+  auto shown = static_cast<std::uint32_t>(std::min<std::int64_t>(found, std::numeric_limits<std::uint32_t>::max()));
+  return std::unexpected(vesk_store::error::FormatFromTheFuture{shown, static_cast<std::uint32_t>(SUPPORTED_VERSION)});
 }
 
 }  // namespace
 
 vesk_store::Result<std::int64_t> version(Connection& conn) {
-  auto v = conn.one<std::int64_t>("SELECT version FROM engine_schema LIMIT 1");
-  if (!v) return detail::fail(std::move(v.error()));
+  auto v = VESK_TRY(conn.one<std::int64_t>("SELECT version FROM engine_schema LIMIT 1"));
   // The base schema always leaves one row; a table emptied by hand reads as the oldest format.
-  return v->value_or(0);
+  return v.value_or(0);
 }
 
 vesk_store::Result<void> apply(Connection& conn) {
-  if (auto r = refuse_newer(conn); !r) return r;
-  if (auto r = conn.exec(base_schema()); !r) return detail::fail(std::move(r.error()));
+  VESK_TRY(refuse_newer(conn));
+  VESK_TRY(conn.exec(base_schema()));
   for (const detail::Rung& rung : detail::store_rungs()) {
-    auto at = version(conn);
-    if (!at) return std::unexpected(std::move(at.error()));
-    if (*at >= rung.to) continue;
-    if (auto r = detail::run_rung(conn, rung); !r) return r;
+    if (VESK_TRY(version(conn)) >= rung.to) continue;
+    VESK_TRY(detail::run_rung(conn, rung));
   }
   return experiment::migrate(conn);
 }

@@ -1,3 +1,4 @@
+// Building the CREATE TABLE statements of engine.db.
 #include "schema/tables.h"
 
 #include <fmt/format.h>

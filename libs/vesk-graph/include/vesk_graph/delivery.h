@@ -1,34 +1,18 @@
 #pragma once
 // The one rule that routes something worth telling: to the agent, to the human, held, blocked,
-// or unavailable. The numeric codes are stored in the delivery database and must never change.
+// or unavailable. Its codes live in vesk_types/delivery_codes.h: the delivery database stores them.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "vesk_types/delivery_codes.h"
+
 namespace vesk_graph::delivery {
 
-enum class Route : std::uint8_t {
-  agent = 0,
-  human = 1,
-  hold = 2,
-  blocked = 3,
-  unavailable = 4,
-};
-
-enum class ReasonCode : std::uint8_t {
-  delivered_agent = 0,
-  interrupted_human = 1,
-  held_low_relevance = 2,
-  held_stale = 3,
-  held_cooldown = 4,
-  held_muted = 5,
-  held_budget = 6,
-  held_no_action = 7,
-  held_unsafe_surface = 8,
-  blocked_policy = 9,
-  unavailable_policy = 10,
-};
+// The codes are shared with the delivery database and the control protocol.
+using vesk_types::delivery::ReasonCode;
+using vesk_types::delivery::Route;
 
 struct DecisionInputs {
   double relevance = 0.0;

@@ -49,7 +49,8 @@ bool aws_access_key(std::string_view text);        // the shape of an AWS key, r
 bool payment_card_in_line(std::string_view text);  // 13 to 19 digits passing the Luhn check
 bool env_assignment(std::string_view text);        // NAME=value where NAME ends with a secret word
 
-// The published credential prefixes, with their issuers: the vendor tokens first, in the order
+// The published credential prefixes as the classifier reads them (its column of the table in
+// vesk_types/credential_prefixes.h), with their issuers: the vendor tokens first, in the order
 // `token_prefix` tries them, then the AWS identifier prefixes.
 struct CredentialPrefix {
   enum class Family : std::uint8_t { vendor_token, aws_identifier };

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "vesk_server/proto/member.h"
+#include "vesk_types/forget_counts.h"
 
 namespace vesk_server::proto {
 
@@ -45,119 +47,76 @@ struct WindowTitleBlockRule {
   bool operator==(const WindowTitleBlockRule&) const = default;
 };
 
+// The members of a forget count record C, for a reply R that carries the record as its base: the
+// one place where the counts meet the wire, in the order the wire gives them. The entity counts
+// have `messages` after `frames`; the rule counts have none.
+template <class R, class C>
+constexpr auto count_members() {
+  static_assert(std::is_base_of_v<C, R>);
+  constexpr auto frames = std::tuple{required<R, std::uint64_t>("frames", &C::frames)};
+  constexpr auto rest = std::tuple{
+      required<R, std::uint64_t>("text_lines", &C::text_lines),
+      required<R, std::uint64_t>("sightings", &C::sightings),
+      required<R, std::uint64_t>("nodes_deleted", &C::nodes_deleted),
+      required<R, std::uint64_t>("nodes_kept", &C::nodes_kept),
+      required<R, std::uint64_t>("kept_sightings_lost", &C::kept_sightings_lost),
+      required<R, std::int64_t>("bytes_freed", &C::bytes_freed),
+  };
+  if constexpr (requires { &C::messages; }) {
+    return std::tuple_cat(frames, std::tuple{required<R, std::uint64_t>("messages", &C::messages)}, rest);
+  } else {
+    return std::tuple_cat(frames, rest);
+  }
+}
+
+// `app_forget_preview` and `app_forgot` share one member set.
+template <class R>
+constexpr auto app_forget_members() {
+  return std::tuple_cat(std::tuple{required("bundle_id", &R::bundle_id)},
+                        count_members<R, vesk_types::forget::ForgetRuleCounts>());
+}
+
 namespace response_kinds {
 
-// What forgetting one entity (and everything merged into it) would remove; changes nothing.
-struct ForgetEntityPreview {
+// What forgetting one entity (and everything merged into it) would remove; changes nothing. The
+// counts are the store's record as it is.
+struct ForgetEntityPreview : vesk_types::forget::ForgetEntityCounts {
   static constexpr std::string_view wire = "forget_entity_preview", variant = "ForgetEntityPreview";
   std::int64_t node_id = 0;
-  std::uint64_t frames = 0;
-  std::uint64_t messages = 0;
-  std::uint64_t text_lines = 0;
-  std::uint64_t sightings = 0;
-  std::uint64_t nodes_deleted = 0;
-  std::uint64_t nodes_kept = 0;
-  std::uint64_t kept_sightings_lost = 0;
-  std::int64_t bytes_freed = 0;
   static constexpr auto members() {
-    using F = ForgetEntityPreview;
-    return std::tuple{
-        required("node_id", &F::node_id),
-        required("frames", &F::frames),
-        required("messages", &F::messages),
-        required("text_lines", &F::text_lines),
-        required("sightings", &F::sightings),
-        required("nodes_deleted", &F::nodes_deleted),
-        required("nodes_kept", &F::nodes_kept),
-        required("kept_sightings_lost", &F::kept_sightings_lost),
-        required("bytes_freed", &F::bytes_freed),
-    };
+    return std::tuple_cat(std::tuple{required("node_id", &ForgetEntityPreview::node_id)},
+                          count_members<ForgetEntityPreview, vesk_types::forget::ForgetEntityCounts>());
   }
   bool operator==(const ForgetEntityPreview&) const = default;
 };
 
-// What forgetting an application's frames would remove; changes nothing. `app_forgot` has the
-// same members, for what was removed.
-struct AppForgetPreview {
+// What forgetting an application's frames would remove; changes nothing.
+struct AppForgetPreview : vesk_types::forget::ForgetRuleCounts {
   static constexpr std::string_view wire = "app_forget_preview", variant = "AppForgetPreview";
   std::string bundle_id;  // as the request sent it, blanks kept
-  std::uint64_t frames = 0;
-  std::uint64_t text_lines = 0;
-  std::uint64_t sightings = 0;
-  std::uint64_t nodes_deleted = 0;
-  std::uint64_t nodes_kept = 0;
-  std::uint64_t kept_sightings_lost = 0;
-  std::int64_t bytes_freed = 0;
-  static constexpr auto members() {
-    using A = AppForgetPreview;
-    return std::tuple{
-        required("bundle_id", &A::bundle_id),
-        required("frames", &A::frames),
-        required("text_lines", &A::text_lines),
-        required("sightings", &A::sightings),
-        required("nodes_deleted", &A::nodes_deleted),
-        required("nodes_kept", &A::nodes_kept),
-        required("kept_sightings_lost", &A::kept_sightings_lost),
-        required("bytes_freed", &A::bytes_freed),
-    };
-  }
+  static constexpr auto members() { return app_forget_members<AppForgetPreview>(); }
   bool operator==(const AppForgetPreview&) const = default;
 };
 
 // What forgetting an application's frames removed.
-struct AppForgot {
+struct AppForgot : vesk_types::forget::ForgetRuleCounts {
   static constexpr std::string_view wire = "app_forgot", variant = "AppForgot";
   std::string bundle_id;  // as the request sent it, blanks kept
-  std::uint64_t frames = 0;
-  std::uint64_t text_lines = 0;
-  std::uint64_t sightings = 0;
-  std::uint64_t nodes_deleted = 0;
-  std::uint64_t nodes_kept = 0;
-  std::uint64_t kept_sightings_lost = 0;
-  std::int64_t bytes_freed = 0;
-  static constexpr auto members() {
-    using A = AppForgot;
-    return std::tuple{
-        required("bundle_id", &A::bundle_id),
-        required("frames", &A::frames),
-        required("text_lines", &A::text_lines),
-        required("sightings", &A::sightings),
-        required("nodes_deleted", &A::nodes_deleted),
-        required("nodes_kept", &A::nodes_kept),
-        required("kept_sightings_lost", &A::kept_sightings_lost),
-        required("bytes_freed", &A::bytes_freed),
-    };
-  }
+  static constexpr auto members() { return app_forget_members<AppForgot>(); }
   bool operator==(const AppForgot&) const = default;
 };
 
 // A rule's forget: previewed (`applied` false) or carried out (`applied` true).
-struct RuleForget {
+struct RuleForget : vesk_types::forget::ForgetRuleCounts {
   static constexpr std::string_view wire = "rule_forget", variant = "RuleForget";
   std::string rule_kind;  // "bundle_id", "url_host" or "window_title_substr"
   std::string value;      // trimmed
   bool applied = false;
-  std::uint64_t frames = 0;
-  std::uint64_t text_lines = 0;
-  std::uint64_t sightings = 0;
-  std::uint64_t nodes_deleted = 0;
-  std::uint64_t nodes_kept = 0;
-  std::uint64_t kept_sightings_lost = 0;
-  std::int64_t bytes_freed = 0;
   static constexpr auto members() {
     using R = RuleForget;
-    return std::tuple{
-        required("rule_kind", &R::rule_kind),
-        required("value", &R::value),
-        required("applied", &R::applied),
-        required("frames", &R::frames),
-        required("text_lines", &R::text_lines),
-        required("sightings", &R::sightings),
-        required("nodes_deleted", &R::nodes_deleted),
-        required("nodes_kept", &R::nodes_kept),
-        required("kept_sightings_lost", &R::kept_sightings_lost),
-        required("bytes_freed", &R::bytes_freed),
-    };
+    return std::tuple_cat(
+        std::tuple{required("rule_kind", &R::rule_kind), required("value", &R::value), required("applied", &R::applied)},
+        count_members<R, vesk_types::forget::ForgetRuleCounts>());
   }
   bool operator==(const RuleForget&) const = default;
 };
