@@ -235,7 +235,8 @@ TEST_F(FsPrivacyTest, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNoTemporary)
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded, 2: another error, 3: no limit";
 
-  EXPECT_EQ(contents(image), old_image);
+  const std::string now = contents(image);
+  EXPECT_TRUE(now == old_image) << "the image now holds " << now.size() << " other bytes";
   EXPECT_EQ(names_in(image.parent_path()), std::set<std::string>{"1.jpg"});
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "fault_vfs.h"
@@ -17,6 +18,22 @@ class WalCheckpoint : public ::testing::Test {
   std::uintmax_t wal_bytes() const {
     return std::filesystem::file_size(std::filesystem::path(file_.path().string() + "-wal"));
   }
+  // A small limit stands in for the real 64 MiB one.
+  static constexpr std::uintmax_t kLimit = 262144;
+  void lower_limit() { ASSERT_TRUE(store_.conn().exec("PRAGMA journal_size_limit = " + std::to_string(kLimit))); }
+
+  // The one record logged, which must have this level and message.
+  static std::optional<vesk_base::log::Capture::Record> only_record(const vesk_base::log::Capture& logs,
+                                                                   vesk_base::log::Level level,
+                                                                   std::string_view message) {
+    auto records = logs.records();
+    EXPECT_EQ(records.size(), 1u);
+    if (records.size() != 1) return std::nullopt;
+    EXPECT_EQ(records[0].level, level);
+    EXPECT_EQ(records[0].message, message);
+    return std::move(records[0]);
+  }
+
   // Commits that reach only the WAL.
   void write_rows(int count, std::size_t value_bytes) {
     for (int i = 0; i < count; ++i) {
@@ -40,12 +57,9 @@ TEST_F(WalCheckpoint, AnIoErrorOnTheDatabaseFileIsReturnedAndLogged) {
   ASSERT_TRUE(failed.error().is<error::Sqlite>()) << failed.error().message();
   EXPECT_EQ(failed.error().get<error::Sqlite>().source.code, SQLITE_IOERR);
   EXPECT_GT(vfs_.failed_writes(), 0);
-  const auto records = logs.records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].level, vesk_base::log::Level::error);
-  EXPECT_EQ(records[0].message, "wal checkpoint failed");
-  ASSERT_NE(records[0].field("error"), nullptr);
-  EXPECT_EQ(*records[0].field("error"), failed.error().message());
+  const auto logged = only_record(logs, vesk_base::log::Level::error, "wal checkpoint failed");
+  ASSERT_TRUE(logged && logged->field("error"));
+  EXPECT_EQ(*logged->field("error"), failed.error().message());
 
   // Once the disk answers again nothing was lost and the next run succeeds.
   vfs_.fail_database_writes(false);
@@ -54,8 +68,7 @@ TEST_F(WalCheckpoint, AnIoErrorOnTheDatabaseFileIsReturnedAndLogged) {
 }
 
 TEST_F(WalCheckpoint, OnlyAWalPastTheJournalSizeLimitIsTruncated) {
-  // A small limit stands in for the real 64 MiB one.
-  ASSERT_TRUE(store_.conn().exec("PRAGMA journal_size_limit = 262144"));
+  lower_limit();
   ASSERT_TRUE(store_.checkpoint());
   write_rows(2, 100);
   const auto small = wal_bytes();
@@ -64,15 +77,35 @@ TEST_F(WalCheckpoint, OnlyAWalPastTheJournalSizeLimitIsTruncated) {
   EXPECT_EQ(wal_bytes(), small) << "a WAL within the limit is kept for reuse";
 
   write_rows(60, 8000);
-  ASSERT_GT(wal_bytes(), 262144u);
+  ASSERT_GT(wal_bytes(), kLimit);
   vesk_base::log::Capture logs;
   ASSERT_TRUE(store_.checkpoint());
   EXPECT_EQ(wal_bytes(), 0u);
-  const auto records = logs.records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].level, vesk_base::log::Level::info);
-  EXPECT_EQ(records[0].message, "wal truncated");
+  only_record(logs, vesk_base::log::Level::info, "wal truncated");
   EXPECT_EQ(store_.config_get("test.row.59").value(), std::string(8000, 'x'));
+}
+
+TEST_F(WalCheckpoint, AReaderHoldingTheWalIsLoggedAndIsNoFailure) {
+  lower_limit();
+  ASSERT_TRUE(store_.conn().exec("PRAGMA busy_timeout = 0"));  // no wait for the reader
+  ASSERT_TRUE(store_.checkpoint());
+  write_rows(1, 100);
+  // A reader keeps its snapshot while the WAL grows past the limit.
+  vesk_base::sqlite::Connection reader = file_.connection();
+  auto snapshot = reader.transaction(vesk_base::sqlite::Begin::deferred);
+  ASSERT_TRUE(snapshot);
+  ASSERT_TRUE(reader.one<std::int64_t>("SELECT count(*) FROM config"));
+  write_rows(60, 8000);
+
+  vesk_base::log::Capture logs;
+  ASSERT_TRUE(store_.checkpoint());
+  EXPECT_GT(wal_bytes(), kLimit);
+  only_record(logs, vesk_base::log::Level::warn, "wal checkpoint incomplete: readers hold part of the wal");
+
+  // Once the reader lets go, the next run truncates.
+  ASSERT_TRUE(snapshot->commit());
+  ASSERT_TRUE(store_.checkpoint());
+  EXPECT_EQ(wal_bytes(), 0u);
 }
 
 }  // namespace
