@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "vesk_base/sqlite/connection.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ Connection memory() {
 }
 
 TEST(SqliteConnection, OpenFailureCarriesCodeAndText) {
-  auto path = std::filesystem::temp_directory_path() / ("vesk-missing-" + std::to_string(::getpid())) / "x.db";
+  vesk_testing::TempDir dir;
+  auto path = dir / "missing" / "x.db";
   auto conn = Connection::open(path.string(), SQLITE_OPEN_READONLY);
   ASSERT_FALSE(conn.has_value());
   EXPECT_EQ(conn.error().code, SQLITE_CANTOPEN);
@@ -166,7 +166,8 @@ TEST(SqliteConnection, OneQueryExists) {
 }
 
 TEST(SqliteConnection, ReadOnlyConnectionRefusesWrites) {
-  auto path = std::filesystem::temp_directory_path() / ("vesk-ro-" + std::to_string(::getpid()) + ".db");
+  vesk_testing::TempDir dir;
+  auto path = dir / "ro.db";
   {
     auto rw = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     ASSERT_TRUE(rw);
@@ -178,8 +179,6 @@ TEST(SqliteConnection, ReadOnlyConnectionRefusesWrites) {
   auto write = ro->execute("INSERT INTO t VALUES (1)");
   ASSERT_FALSE(write);
   EXPECT_EQ(write.error().code, SQLITE_READONLY);
-  ro->close();
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,20 +1,28 @@
-// Backup and index exclusion, owner-only modes, and the file systems that have no user attributes.
+// Backup and index exclusion, owner-only modes, whole-file writes, and the file systems that have
+// no user attributes.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "vesk_base/log.h"
 #include "vesk_store/fsprivacy.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace vesk_store::fsprivacy {
 namespace {
@@ -42,10 +50,6 @@ void touch(const fs::path& p, unsigned mode) {
 class FsPrivacyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vesk-fsprivacy-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     // Tests under a file system without user attributes still check modes; the attribute checks
     // are skipped with a note.
     const auto probe = dir_ / "probe";
@@ -54,7 +58,6 @@ class FsPrivacyTest : public ::testing::Test {
     fs::remove(probe);
     if (!xattrs_) std::cout << "[ note ] " << dir_ << " has no user extended attributes; attribute checks skipped\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void expect_excluded(const fs::path& p) {
     if (xattrs_) {
@@ -67,7 +70,8 @@ class FsPrivacyTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  vesk_testing::TempDir temp_{"vesk-fsprivacy"};
+  const fs::path dir_ = temp_.path();
   bool xattrs_ = true;
 };
 
@@ -194,6 +198,46 @@ TEST_F(FsPrivacyTest, PrivateDirsAndFiles) {
   fs::create_symlink(dir_ / "victim", dir_ / "frames.noindex/seg/2.jpg");
   EXPECT_FALSE(write_private_file(dir_ / "frames.noindex/seg/2.jpg", bytes));
   EXPECT_FALSE(fs::exists(dir_ / "victim"));
+}
+
+std::string contents(const fs::path& p) {
+  std::ostringstream out;
+  out << std::ifstream(p).rdbuf();
+  return out.str();
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A disk that fills up halfway through: the file size limit of a child process, with the signal it
+// would raise ignored so that the write fails with EFBIG instead.
+TEST_F(FsPrivacyTest, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNoTemporary) {
+  const auto image = dir_ / "frames.noindex/seg/1.jpg";
+  const std::string old_image = "the old image, whole";
+  ASSERT_TRUE(write_private_file(image, std::as_bytes(std::span(old_image))));
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    auto r = write_private_file(image, std::vector<std::byte>(64 * 1024, std::byte{7}));
+    if (r) ::_exit(1);
+    if (!r.error().is<error::Io>()) ::_exit(2);
+    const auto& io = r.error().get<error::Io>().source;
+    ::_exit(io.kind == std::errc::file_too_large ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded, 2: another error, 3: no limit";
+
+  const std::string now = contents(image);
+  EXPECT_TRUE(now == old_image) << "the image now holds " << now.size() << " other bytes";
+  EXPECT_EQ(names_in(image.parent_path()), std::set<std::string>{"1.jpg"});
 }
 
 TEST_F(FsPrivacyTest, NulBytePathsAreRefusedByEveryFunction) {

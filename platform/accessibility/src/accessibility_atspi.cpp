@@ -32,6 +32,8 @@ constexpr int kAtspiStartupTimeoutMs = 15000;
 constexpr int kWalkMaxDepth = 64;
 constexpr int kWalkMaxNodes = 4000;
 
+// Guards every call into libatspi and its process-wide state (bus connection, main context, call
+// time-out); recursive because an element dropped inside a call takes it again to release itself.
 std::recursive_mutex& atspi_lock() {
   static std::recursive_mutex mutex;
   return mutex;

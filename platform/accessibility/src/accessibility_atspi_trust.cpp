@@ -12,6 +12,7 @@ namespace {
 
 // A private connection rather than GLib's shared session bus: that one ends the whole process when
 // the bus goes away. Kept between checks and made afresh once it closes or fails.
+// Guards connection.
 std::mutex connection_mutex;
 GDBusConnection* connection = nullptr;
 

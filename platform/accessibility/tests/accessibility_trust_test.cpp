@@ -4,12 +4,11 @@
 #include <systemd/sd-bus.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
-#include "vesk_testing/private_bus.h"
 #include "vesk_platform/accessibility.h"
+#include "vesk_testing/private_bus.h"
+#include "vesk_testing/scoped_env.h"
 
 namespace vesk_platform::accessibility {
 namespace {
@@ -55,22 +54,6 @@ class FakeA11yBus {
   BusConnection connection_;  // last: its thread stops before the rest goes
 };
 
-// Points the session bus at the private one for the test's duration.
-class SessionBusEnv {
- public:
-  explicit SessionBusEnv(const std::string& address) {
-    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  }
-  ~SessionBusEnv() {
-    if (saved_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_->c_str(), 1);
-    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 bool trusted() {
   auto answer = atspi_accessibility().is_process_trusted();
   EXPECT_TRUE(answer.has_value());
@@ -80,7 +63,7 @@ bool trusted() {
 TEST(AccessibilityTrust, FollowsTheAccessibilityBusSwitch) {
   PrivateBus bus;
   if (!bus.running()) GTEST_SKIP() << "dbus-daemon could not be started";
-  SessionBusEnv env(bus.address());
+  vesk_testing::ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", bus.address());
 
   EXPECT_FALSE(trusted()) << "no accessibility bus service";
   {
@@ -104,7 +87,7 @@ TEST(AccessibilityTrust, FollowsTheAccessibilityBusSwitch) {
 }
 
 TEST(AccessibilityTrust, NoSessionBusIsNotTrusted) {
-  SessionBusEnv env("unix:path=/nonexistent/vesk-no-bus");
+  vesk_testing::ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vesk-no-bus");
   EXPECT_FALSE(trusted());
 }
 

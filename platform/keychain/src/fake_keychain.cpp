@@ -1,3 +1,4 @@
+// The in-memory keychain of tests: items, scripted failures, call counts.
 #include "vesk_platform/keychain_fake.h"
 
 namespace vesk_platform::keychain {

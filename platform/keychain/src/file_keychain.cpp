@@ -1,46 +1,32 @@
+// The file store: one private file per item, replaced whole.
 #include "vesk_platform/keychain_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
-#include <fmt/format.h>
+#include "vesk_base/io_error.h"
+#include "vesk_base/replace_file.h"
+#include "vesk_base/try.h"
+#include "vesk_base/unique_fd.h"
 
 namespace vesk_platform::keychain {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An owned descriptor.
-class Fd {
- public:
-  explicit Fd(int fd = -1) noexcept : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-  explicit operator bool() const noexcept { return fd_ >= 0; }
-  // Closes now and reports the close's own failure (a delayed write error shows up here).
-  int close() noexcept {
-    int rc = ::close(std::exchange(fd_, -1));
-    return rc == 0 ? 0 : errno;
-  }
+using vesk_base::UniqueFd;
 
- private:
-  int fd_;
-};
+std::unexpected<Failure> io_failure(vesk_base::IoError error) {
+  return std::unexpected(Failure{status::io, std::move(error.message)});
+}
 
 std::unexpected<Failure> io_failure(const fs::path& path, int err) {
-  return std::unexpected(
-      Failure{status::io, fmt::format("{}: {}", path.string(), std::system_category().message(err))});
+  return io_failure(vesk_base::IoError::from_errno(err, path.string()));
 }
 
 std::string hex(std::string_view text) {
@@ -64,32 +50,19 @@ Result<std::string> checked_name(std::string_view service, std::string_view acco
   return name;
 }
 
-int write_all(int fd, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-// Opens the directory, creating it (0700) when `create` is set. Gives an empty Fd with ENOENT
-// in `err` when it does not exist and may not be created.
-Fd open_directory(const fs::path& dir, bool create, int& err) {
+// Opens the directory, creating it (0700) when `create` is set. Gives an empty descriptor with
+// ENOENT in `err` when it does not exist and may not be created.
+UniqueFd open_directory(const fs::path& dir, bool create, int& err) {
   err = 0;
   if (create) {
     std::error_code ec;
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
       err = errno;
-      return Fd{};
+      return UniqueFd{};
     }
   }
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) {
     err = errno;
     return fd;
@@ -99,11 +72,11 @@ Fd open_directory(const fs::path& dir, bool create, int& err) {
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) {
       err = errno;
-      return Fd{};
+      return UniqueFd{};
     }
     if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0) {
       err = errno;
-      return Fd{};
+      return UniqueFd{};
     }
   }
   return fd;
@@ -118,17 +91,16 @@ std::string FileKeychain::item_file_name(std::string_view service, std::string_v
 }
 
 Result<std::vector<std::uint8_t>> FileKeychain::read(std::string_view service, std::string_view account) {
-  auto name = checked_name(service, account);
-  if (!name) return std::unexpected(name.error());
-  const fs::path path = directory_ / *name;
+  const std::string name = VESK_TRY(checked_name(service, account));
+  const fs::path path = directory_ / name;
 
   int err = 0;
-  Fd dir = open_directory(directory_, false, err);
+  const UniqueFd dir = open_directory(directory_, false, err);
   if (!dir) {
     if (err == ENOENT) return std::unexpected(Failure{status::item_not_found, status_text(status::item_not_found)});
     return io_failure(directory_, err);
   }
-  Fd fd(::openat(dir.get(), name->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  const UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!fd) {
     if (errno == ENOENT) return std::unexpected(Failure{status::item_not_found, status_text(status::item_not_found)});
     return io_failure(path, errno);
@@ -157,44 +129,28 @@ Result<std::vector<std::uint8_t>> FileKeychain::read(std::string_view service, s
 
 Result<void> FileKeychain::write(std::string_view service, std::string_view account,
                                  std::span<const std::uint8_t> data) {
-  auto name = checked_name(service, account);
-  if (!name) return std::unexpected(name.error());
-
+  const std::string name = VESK_TRY(checked_name(service, account));
   int err = 0;
-  Fd dir = open_directory(directory_, true, err);
+  const UniqueFd dir = open_directory(directory_, true, err);
   if (!dir) return io_failure(directory_, err);
-
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = fmt::format(".{}.{}.{}.tmp", *name, ::getpid(), counter.fetch_add(1));
-  Fd fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return io_failure(directory_ / temp, errno);
-
-  auto fail = [&](int e) {
-    ::unlinkat(dir.get(), temp.c_str(), 0);
-    return io_failure(directory_ / *name, e);
-  };
-  if (int e = write_all(fd.get(), data)) return fail(e);
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (int e = fd.close()) return fail(e);
-  if (::renameat(dir.get(), temp.c_str(), dir.get(), name->c_str()) != 0) return fail(errno);
-  // Make the rename itself durable.
-  if (::fsync(dir.get()) != 0) return io_failure(directory_, errno);
+  if (auto r = vesk_base::replace_private_file(dir.get(), name, std::as_bytes(data), directory_); !r) {
+    return io_failure(std::move(r.error()));
+  }
   return {};
 }
 
 Result<void> FileKeychain::remove(std::string_view service, std::string_view account) {
-  auto name = checked_name(service, account);
-  if (!name) return std::unexpected(name.error());
+  const std::string name = VESK_TRY(checked_name(service, account));
 
   int err = 0;
-  Fd dir = open_directory(directory_, false, err);
+  const UniqueFd dir = open_directory(directory_, false, err);
   if (!dir) {
     if (err == ENOENT) return std::unexpected(Failure{status::item_not_found, status_text(status::item_not_found)});
     return io_failure(directory_, err);
   }
-  if (::unlinkat(dir.get(), name->c_str(), 0) != 0) {
+  if (::unlinkat(dir.get(), name.c_str(), 0) != 0) {
     if (errno == ENOENT) return std::unexpected(Failure{status::item_not_found, status_text(status::item_not_found)});
-    return io_failure(directory_ / *name, errno);
+    return io_failure(directory_ / name, errno);
   }
   if (::fsync(dir.get()) != 0) return io_failure(directory_, errno);
   return {};

@@ -1,3 +1,4 @@
+// The Secret Service backend over libsecret, with a deadline on every operation.
 #include "vesk_platform/keychain_secret_service.h"
 
 #include <libsecret/secret.h>
@@ -9,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 
 namespace vesk_platform::keychain {
@@ -83,6 +85,7 @@ class Deadline {
 
  private:
   GPtr<GCancellable> cancellable_;
+  // Guards done_ and expired_, shared by the caller and the watchdog.
   std::mutex mutex_;
   std::condition_variable cv_;
   bool done_ = false;
@@ -197,7 +200,7 @@ Result<void> check_text(std::string_view what, std::string_view text) {
 }
 
 Result<void> check_names(std::string_view service, std::string_view account) {
-  if (auto r = check_text("service", service); !r) return r;
+  VESK_TRY(check_text("service", service));
   return check_text("account", account);
 }
 
@@ -218,16 +221,14 @@ std::unexpected<Failure> not_found() { return refused(status::item_not_found, st
 SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds timeout) noexcept : timeout_(timeout) {}
 
 Result<std::vector<std::uint8_t>> SecretServiceKeychain::read(std::string_view service, std::string_view account) {
-  if (auto r = check_names(service, account); !r) return std::unexpected(r.error());
+  VESK_TRY(check_names(service, account));
   Operation op(timeout_);
-  auto secret_service = op.open();
-  if (!secret_service) return std::unexpected(secret_service.error());
-  auto items = op.search(secret_service->get(), std::string(service), std::string(account));
-  if (!items) return std::unexpected(items.error());
+  const auto secret_service = VESK_TRY(op.open());
+  const auto items = VESK_TRY(op.search(secret_service.get(), std::string(service), std::string(account)));
 
   SecretItem* item = nullptr;
   bool saw_locked = false;
-  for (GList* l = items->get(); l != nullptr; l = l->next) {
+  for (GList* l = items.get(); l != nullptr; l = l->next) {
     if (secret_item_get_locked(SECRET_ITEM(l->data))) {
       saw_locked = true;
     } else if (item == nullptr) {
@@ -238,9 +239,7 @@ Result<std::vector<std::uint8_t>> SecretServiceKeychain::read(std::string_view s
     if (saw_locked) return locked();
     // While the default collection is locked its contents cannot be trusted to be complete, and a
     // caller that took "not found" at face value would create a second key beside the real one.
-    auto default_locked = op.default_collection_locked(secret_service->get());
-    if (!default_locked) return std::unexpected(default_locked.error());
-    return *default_locked ? locked() : not_found();
+    return VESK_TRY(op.default_collection_locked(secret_service.get())) ? locked() : not_found();
   }
 
   GError* err = nullptr;
@@ -255,28 +254,26 @@ Result<std::vector<std::uint8_t>> SecretServiceKeychain::read(std::string_view s
 
 Result<void> SecretServiceKeychain::write(std::string_view service, std::string_view account,
                                           std::span<const std::uint8_t> data) {
-  if (auto r = check_names(service, account); !r) return r;
+  VESK_TRY(check_names(service, account));
   const std::string svc(service), acct(account);
   Operation op(timeout_);
-  auto secret_service = op.open();
-  if (!secret_service) return std::unexpected(secret_service.error());
-  auto items = op.search(secret_service->get(), svc, acct);
-  if (!items) return std::unexpected(items.error());
+  const auto secret_service = VESK_TRY(op.open());
+  const auto items = VESK_TRY(op.search(secret_service.get(), svc, acct));
   // Never prompt to unlock: a locked item or collection is waited out by the caller.
-  if (any_locked(items->get())) return locked();
+  if (any_locked(items.get())) return locked();
 
   ValuePtr value(secret_value_new(reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()),
                                   "application/octet-stream"));
   GError* err = nullptr;
-  if (items->get() != nullptr) {
+  if (items.get() != nullptr) {
     // Replace the data of the existing item(s) in place, whichever collection holds them.
-    for (GList* l = items->get(); l != nullptr; l = l->next)
+    for (GList* l = items.get(); l != nullptr; l = l->next)
       if (!secret_item_set_secret_sync(SECRET_ITEM(l->data), value.get(), op.cancellable(), &err)) return op.fail(err);
     return {};
   }
 
   GPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-      secret_service->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, op.cancellable(), &err));
+      secret_service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, op.cancellable(), &err));
   if (err != nullptr) return op.fail(err);
   if (!collection)
     return refused(status::not_available,
@@ -287,23 +284,21 @@ Result<void> SecretServiceKeychain::write(std::string_view service, std::string_
       secret_attributes_build(&schema(), "service", svc.c_str(), "account", acct.c_str(), nullptr));
   const std::string label = fmt::format("{} ({})", svc, acct);
   const char* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()));
-  if (!secret_service_store_sync(secret_service->get(), &schema(), attributes.get(), path, label.c_str(), value.get(),
+  if (!secret_service_store_sync(secret_service.get(), &schema(), attributes.get(), path, label.c_str(), value.get(),
                                  op.cancellable(), &err))
     return op.fail(err);
   return {};
 }
 
 Result<void> SecretServiceKeychain::remove(std::string_view service, std::string_view account) {
-  if (auto r = check_names(service, account); !r) return r;
+  VESK_TRY(check_names(service, account));
   Operation op(timeout_);
-  auto secret_service = op.open();
-  if (!secret_service) return std::unexpected(secret_service.error());
-  auto items = op.search(secret_service->get(), std::string(service), std::string(account));
-  if (!items) return std::unexpected(items.error());
-  if (items->get() == nullptr) return not_found();
-  if (any_locked(items->get())) return locked();
+  const auto secret_service = VESK_TRY(op.open());
+  const auto items = VESK_TRY(op.search(secret_service.get(), std::string(service), std::string(account)));
+  if (items.get() == nullptr) return not_found();
+  if (any_locked(items.get())) return locked();
   GError* err = nullptr;
-  for (GList* l = items->get(); l != nullptr; l = l->next)
+  for (GList* l = items.get(); l != nullptr; l = l->next)
     if (!secret_item_delete_sync(SECRET_ITEM(l->data), op.cancellable(), &err)) return op.fail(err);
   return {};
 }

@@ -1,3 +1,4 @@
+// The generic texts of keychain statuses.
 #include <fmt/format.h>
 
 #include "vesk_platform/keychain.h"

@@ -1,3 +1,4 @@
+// Choosing the keychain backend from the environment.
 #include <cstdlib>
 
 #include "vesk_platform/keychain.h"

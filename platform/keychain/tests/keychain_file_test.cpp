@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "keychain_test_support.h"
 #include "vesk_platform/keychain_file.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
 using namespace vesk_platform::keychain;
-using keychain_test::TempDir;
+using vesk_testing::TempDir;
 namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {

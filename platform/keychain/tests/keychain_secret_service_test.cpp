@@ -16,11 +16,14 @@
 #include "keychain_test_support.h"
 #include "vesk_platform/keychain.h"
 #include "vesk_platform/keychain_secret_service.h"
+#include "vesk_testing/temp_dir.h"
+#include "vesk_testing/wait.h"
 
 namespace {
 
 using namespace vesk_platform::keychain;
 using namespace keychain_test;
+using vesk_testing::TempDir;
 
 std::vector<std::uint8_t> all_byte_values() {
   std::vector<std::uint8_t> v(256);
@@ -63,20 +66,17 @@ void wait_for_secret_service() {
   GError* err = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
   ASSERT_NE(bus, nullptr) << err->message;
-  bool owned = false;
-  for (int i = 0; i < 200 && !owned; ++i) {
+  const bool owned = vesk_testing::wait_until([bus] {
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
         nullptr);
-    if (reply != nullptr) {
-      gboolean has = FALSE;
-      g_variant_get(reply, "(b)", &has);
-      g_variant_unref(reply);
-      owned = has;
-    }
-    if (!owned) g_usleep(50'000);
-  }
+    if (reply == nullptr) return false;
+    gboolean has = FALSE;
+    g_variant_get(reply, "(b)", &has);
+    g_variant_unref(reply);
+    return has != FALSE;
+  });
   g_object_unref(bus);
   ASSERT_TRUE(owned) << "gnome-keyring-daemon did not appear on the bus";
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the keychain tests: private temporary directories and re-running one test of this
-// binary in a child process with its own environment (its own session bus, HOME and so on).
+// Helpers for the keychain tests: re-running one test of this binary in a child process with its
+// own environment (its own session bus, HOME and so on).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,26 +19,6 @@
 extern char** environ;
 
 namespace keychain_test {
-
-// A fresh 0700 directory under the system temporary directory, removed with its contents.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-keychain-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 inline constexpr const char* kInnerVariable = "VESK_KEYCHAIN_TEST_INNER";
 

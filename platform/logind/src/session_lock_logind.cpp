@@ -90,6 +90,7 @@ class LogindSessionLock final : public SessionLock {
   }
 
  private:
+  // Guards bus_: the main loop and a connection thread may ask at once.
   std::mutex mutex_;
   std::string address_;
   Bus bus_;

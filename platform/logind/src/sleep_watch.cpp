@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "vesk_base/log.h"
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/sleep_watch.h"
 
 namespace vesk_platform::sleep_watch {
@@ -38,24 +39,10 @@ struct SlotUnref {
 };
 using Slot = std::unique_ptr<sd_bus_slot, SlotUnref>;
 
-class Fd {
- public:
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
 class ThreadWatcher final : public Watcher {
  public:
-  ThreadWatcher(Handler handler, Options options, int stop_fd)
-      : handler_(std::move(handler)), options_(std::move(options)), stop_(stop_fd) {
+  ThreadWatcher(Handler handler, Options options, vesk_base::UniqueFd stop_fd)
+      : handler_(std::move(handler)), options_(std::move(options)), stop_(std::move(stop_fd)) {
     if (!options_.clock) options_.clock = suspended_ns;
   }
 
@@ -178,7 +165,7 @@ class ThreadWatcher final : public Watcher {
 
   Handler handler_;
   Options options_;
-  Fd stop_;
+  vesk_base::UniqueFd stop_;
   std::atomic<Method> method_{Method::starting};
   std::thread thread_;
 };
@@ -188,9 +175,9 @@ class ThreadWatcher final : public Watcher {
 std::int64_t suspended_ns() noexcept { return read_ns(CLOCK_BOOTTIME) - read_ns(CLOCK_MONOTONIC); }
 
 std::expected<std::unique_ptr<Watcher>, vesk_base::IoError> start(Handler handler, Options options) {
-  const int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stop_fd < 0) return std::unexpected(vesk_base::IoError::from_errno(errno, "sleep watcher"));
-  auto watcher = std::make_unique<ThreadWatcher>(std::move(handler), std::move(options), stop_fd);
+  vesk_base::UniqueFd stop_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!stop_fd) return std::unexpected(vesk_base::IoError::from_errno(errno, "sleep watcher"));
+  auto watcher = std::make_unique<ThreadWatcher>(std::move(handler), std::move(options), std::move(stop_fd));
   try {
     watcher->launch();
   } catch (const std::system_error& e) {

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "vesk_testing/private_bus.h"
 #include "vesk_platform/sleep_watch.h"
+#include "vesk_testing/private_bus.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_platform::sleep_watch {
 namespace {
@@ -32,8 +33,9 @@ class Inbox {
       cv_.notify_all();
     };
   }
-  // Waits until at least n signals arrived (or the time is up) and returns all so far.
-  std::vector<Signal> wait_for(std::size_t n, std::chrono::milliseconds limit = 3s) {
+  // Waits until at least n signals arrived (or the time is up) and returns all so far. The limit
+  // only bounds a failing test.
+  std::vector<Signal> wait_for(std::size_t n, std::chrono::milliseconds limit = 60s) {
     std::unique_lock lock(mutex_);
     cv_.wait_for(lock, limit, [&] { return signals_.size() >= n; });
     return signals_;
@@ -44,20 +46,11 @@ class Inbox {
   }
 
  private:
+  // Guards signals_.
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<Signal> signals_;
 };
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 3s) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return pred();
-}
 
 TEST(SleepWatchGap, OnlyMoreThanTheThresholdCounts) {
   struct Case {
@@ -80,6 +73,13 @@ TEST(SleepWatchGap, SuspendedTimeNeverRunsBackwards) {
   EXPECT_LT(suspended_ns() - first, 1'000'000'000);  // awake time is not counted
 }
 
+// Waits until the watcher has read the clock twice since now: the first of those readings has then
+// been compared and anything it caused delivered.
+bool read_twice_more(const FakeClock& clock) {
+  const std::uint64_t seen = clock.reads();
+  return vesk_testing::wait_until([&] { return clock.reads() >= seen + 2; });
+}
+
 Options clock_only(const FakeClock& clock) {
   Options options;
   options.use_logind = false;
@@ -93,17 +93,17 @@ TEST(SleepWatchClock, AGapSendsSleepThenWake) {
   Inbox inbox;
   auto watcher = start(inbox.handler(), clock_only(clock));
   ASSERT_TRUE(watcher.has_value());
-  ASSERT_TRUE(eventually([&] { return (*watcher)->method() == Method::clock_gap; }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return (*watcher)->method() == Method::clock_gap; }));
 
   clock.advance(10'000'000'000);  // exactly the threshold: nothing
-  std::this_thread::sleep_for(60ms);
+  ASSERT_TRUE(read_twice_more(clock));  // the reading after the change has been judged
   EXPECT_TRUE(inbox.now().empty());
 
   clock.advance(10'000'000'001);
   EXPECT_EQ(inbox.wait_for(2), (std::vector<Signal>{Signal::sleeping, Signal::woke}));
 
   clock.advance(-30'000'000'000);  // backwards: no gap
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(read_twice_more(clock));
   clock.advance(30'000'000'000);  // back to where it was: a gap seen from the earlier reading
   EXPECT_EQ(inbox.wait_for(4).size(), 4U);
 }
@@ -118,11 +118,11 @@ TEST(SleepWatchClock, AThrowingHandlerDoesNotStopTheWatcher) {
       },
       clock_only(clock));
   ASSERT_TRUE(watcher.has_value());
-  ASSERT_TRUE(eventually([&] { return (*watcher)->method() == Method::clock_gap; }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return (*watcher)->method() == Method::clock_gap; }));
   clock.advance(11'000'000'000);
-  EXPECT_TRUE(eventually([&] { return calls.load() == 2; }));
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return calls.load() == 2; }));
   clock.advance(11'000'000'000);
-  EXPECT_TRUE(eventually([&] { return calls.load() == 4; }));
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return calls.load() == 4; }));
 }
 
 TEST(SleepWatchClock, StopsAtOnceWhenDropped) {
@@ -144,7 +144,7 @@ TEST(SleepWatchClock, WithoutABusFallsBackToTheClock) {
   options.bus_address = "unix:path=/nonexistent/vesk/bus";
   auto watcher = start(inbox.handler(), options);
   ASSERT_TRUE(watcher.has_value());
-  EXPECT_TRUE(eventually([&] { return (*watcher)->method() == Method::clock_gap; }));
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return (*watcher)->method() == Method::clock_gap; }));
   clock.advance(10'000'000'001);
   EXPECT_EQ(inbox.wait_for(2).size(), 2U);
 }
@@ -178,6 +178,7 @@ class FakeLogind {
   }
 
  private:
+  // Guards pending_, filled by the test and drained by the bus thread.
   std::mutex mutex_;
   std::vector<bool> pending_;
   bool ok_ = false;
@@ -202,7 +203,7 @@ TEST_F(SleepWatchLogind, PrepareForSleepSendsSleepAndWake) {
   Inbox inbox;
   auto watcher = start(inbox.handler(), on_bus());
   ASSERT_TRUE(watcher.has_value());
-  ASSERT_TRUE(eventually([&] { return (*watcher)->method() == Method::logind; }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return (*watcher)->method() == Method::logind; }));
 
   logind.prepare_for_sleep(true);
   EXPECT_EQ(inbox.wait_for(1), (std::vector<Signal>{Signal::sleeping}));
@@ -223,7 +224,7 @@ TEST_F(SleepWatchLogind, ABusWithoutLogindFallsBackToTheClock) {
   Inbox inbox;
   auto watcher = start(inbox.handler(), on_bus());
   ASSERT_TRUE(watcher.has_value());
-  EXPECT_TRUE(eventually([&] { return (*watcher)->method() == Method::clock_gap; }));
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return (*watcher)->method() == Method::clock_gap; }));
 }
 
 TEST_F(SleepWatchLogind, LosingTheBusFallsBackToTheClock) {
@@ -235,10 +236,10 @@ TEST_F(SleepWatchLogind, LosingTheBusFallsBackToTheClock) {
     auto started = start(inbox.handler(), on_bus());
     ASSERT_TRUE(started.has_value());
     watcher = std::move(*started);
-    ASSERT_TRUE(eventually([&] { return watcher->method() == Method::logind; }));
+    ASSERT_TRUE(vesk_testing::wait_until([&] { return watcher->method() == Method::logind; }));
   }
   bus_->stop();
-  ASSERT_TRUE(eventually([&] { return watcher->method() == Method::clock_gap; }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return watcher->method() == Method::clock_gap; }));
   clock_.advance(10'000'000'001);
   EXPECT_EQ(inbox.wait_for(2), (std::vector<Signal>{Signal::sleeping, Signal::woke}));
 }

@@ -1,3 +1,4 @@
+// The peer's credentials from SO_PEERCRED.
 #include <sys/socket.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The installed-programs check: the peer's executable against the programs beside our own.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "vesk_base/try.h"
+#include "vesk_base/unique_fd.h"
+
 #include "vesk_platform/peer.h"
 
 // Linux 6.5 hands out a descriptor of the very process that connected; the C library headers of
@@ -21,32 +25,20 @@
 namespace vesk_platform::peer {
 namespace {
 
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using vesk_base::UniqueFd;
 
 // A descriptor that stays tied to the process that connected, even once its pid is reused.
-OwnedFd peer_process(int socket_fd, pid_t pid) {
+UniqueFd peer_process(int socket_fd, pid_t pid) {
   int pidfd = -1;
   socklen_t len = sizeof pidfd;
   if (::getsockopt(socket_fd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &len) == 0 && len == sizeof pidfd)
-    return OwnedFd(pidfd);
+    return UniqueFd(pidfd);
   // Older kernels: the process that has the pid now, which may already be another one.
-  return OwnedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 }
 
 // True while the process has not been reaped, so that its pid cannot have been given to another.
-bool still_there(const OwnedFd& process) {
+bool still_there(const UniqueFd& process) {
   if (process.get() < 0) return false;
   return ::syscall(SYS_pidfd_send_signal, process.get(), 0, nullptr, 0) == 0;
 }
@@ -58,8 +50,7 @@ bool writable_by_others(const struct stat& st) { return (st.st_mode & (S_IWGRP |
 class NobodyTrusted final : public CodeCheck {
  public:
   std::expected<bool, vesk_base::IoError> is_trusted_code(int socket_fd) const override {
-    auto creds = credentials(socket_fd);
-    if (!creds) return std::unexpected(std::move(creds.error()));
+    VESK_TRY(credentials(socket_fd));
     return false;
   }
 };
@@ -76,17 +67,16 @@ std::expected<InstalledPrograms, vesk_base::IoError> InstalledPrograms::beside_o
 }
 
 std::expected<bool, vesk_base::IoError> InstalledPrograms::is_trusted_code(int socket_fd) const {
-  auto creds = credentials(socket_fd);
-  if (!creds) return std::unexpected(std::move(creds.error()));
+  const Credentials creds = VESK_TRY(credentials(socket_fd));
   const uid_t user = ::geteuid();
-  if (creds->uid != user || creds->pid <= 0) return false;
+  if (creds.uid != user || creds.pid <= 0) return false;
 
-  OwnedFd process = peer_process(socket_fd, creds->pid);
+  const UniqueFd process = peer_process(socket_fd, creds.pid);
   struct stat running {};
-  if (::stat(fmt::format("/proc/{}/exe", creds->pid).c_str(), &running) != 0) return false;
+  if (::stat(fmt::format("/proc/{}/exe", creds.pid).c_str(), &running) != 0) return false;
   if (!still_there(process)) return false;
 
-  OwnedFd dir(::open(install_dir_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const UniqueFd dir(::open(install_dir_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.get() < 0) return false;
   struct stat dir_st {};
   if (::fstat(dir.get(), &dir_st) != 0) return false;

@@ -19,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/peer.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace fs = std::filesystem;
+using vesk_base::UniqueFd;
 using vesk_platform::peer::InstalledPrograms;
+using vesk_testing::TempDir;
 
 namespace {
 
@@ -33,24 +37,6 @@ std::string sleep_program() {
     if (::access(p, X_OK) == 0) return fs::canonical(p).string();
   return {};
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vesk-peer-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void install(const fs::path& from, const fs::path& to, mode_t mode = 0755) {
   fs::path staging = to;
@@ -109,29 +95,24 @@ class PeerTrust : public ::testing::Test {
     if (sleep_.empty()) GTEST_SKIP() << "no sleep program";
     ::chmod(sockets_.path().c_str(), 0755);
     socket_path_ = sockets_.path() / "s.sock";
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socket_path_.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ::chmod(socket_path_.c_str(), 0777);
-    ASSERT_EQ(::listen(listener_, 16), 0);
+    ASSERT_EQ(::listen(listener_.get(), 16), 0);
     install(sleep_, install_.path() / "vesk-hook");
-  }
-  void TearDown() override {
-    for (int fd : accepted_) ::close(fd);
-    if (listener_ >= 0) ::close(listener_);
   }
 
   int accept_one() {
-    pollfd waiting{listener_, POLLIN, 0};
+    pollfd waiting{listener_.get(), POLLIN, 0};
     if (::poll(&waiting, 1, 5000) != 1) {
       ADD_FAILURE() << "the peer never connected";
       return -1;
     }
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    accepted_.push_back(fd);
-    return fd;
+    accepted_.emplace_back(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    return accepted_.back().get();
   }
 
   // Runs `program` as a connected peer and asks the check about it.
@@ -143,11 +124,11 @@ class PeerTrust : public ::testing::Test {
   }
 
   std::string sleep_;
-  TempDir install_;
-  TempDir sockets_;
+  TempDir install_{"vesk-peer"};
+  TempDir sockets_{"vesk-peer"};
   fs::path socket_path_;
-  int listener_ = -1;
-  std::vector<int> accepted_;
+  UniqueFd listener_;
+  std::vector<UniqueFd> accepted_;
 };
 
 TEST_F(PeerTrust, CredentialsAreThoseOfTheConnectingProcess) {
@@ -160,13 +141,12 @@ TEST_F(PeerTrust, CredentialsAreThoseOfTheConnectingProcess) {
 
 TEST_F(PeerTrust, CredentialsOfSomethingThatIsNoSocketAreAFailure) {
   int p[2];
-  ASSERT_EQ(::pipe(p), 0);
-  auto creds = vesk_platform::peer::credentials(p[0]);
+  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+  const UniqueFd read_end(p[0]), write_end(p[1]);
+  auto creds = vesk_platform::peer::credentials(read_end.get());
   EXPECT_FALSE(creds.has_value());
-  auto answer = InstalledPrograms(install_.path()).is_trusted_code(p[0]);
+  auto answer = InstalledPrograms(install_.path()).is_trusted_code(read_end.get());
   EXPECT_FALSE(answer.has_value());
-  ::close(p[0]);
-  ::close(p[1]);
 }
 
 TEST_F(PeerTrust, AnInstalledCopyIsTrustedAndTheSameProgramElsewhereIsNot) {
@@ -236,7 +216,7 @@ TEST_F(PeerTrust, FoldersAndFilesThatOthersCanChangeAreNotTrusted) {
 }
 
 TEST_F(PeerTrust, LinksAreNotFollowed) {
-  TempDir elsewhere;
+  TempDir elsewhere("vesk-peer");
   install(sleep_, elsewhere.path() / "vesk-hook");
   fs::path link = install_.path() / "vesk-mcp";
   fs::create_symlink(elsewhere.path() / "vesk-hook", link);

@@ -1,11 +1,14 @@
+// The connection: opening, batches, preparing (cached or not) and beginning transactions.
 #include "vesk_base/sqlite/connection.h"
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <utility>
 
 #include "sqlite/error_of.h"
 #include "sqlite/statement_cache.h"
+#include "vesk_base/enum_table.h"
 
 namespace vesk_base::sqlite {
 
@@ -38,6 +41,12 @@ Result<sqlite3_stmt*> prepare_one(sqlite3* db, std::string_view sql, unsigned fl
   }
   return stmt;
 }
+
+constexpr auto begin_statements = enum_table<Begin>({
+    {Begin::deferred, "BEGIN DEFERRED"},
+    {Begin::immediate, "BEGIN IMMEDIATE"},
+    {Begin::exclusive, "BEGIN EXCLUSIVE"},
+});
 
 Error closed_error() { return Error{SQLITE_MISUSE, SQLITE_MISUSE, "the connection is closed"}; }
 
@@ -89,18 +98,14 @@ Result<void> Connection::exec(std::string_view batch) {
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   if (db_ == nullptr) return std::unexpected(closed_error());
-  auto stmt = prepare_one(db_, sql, 0);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  return Statement(*stmt);
+  return Statement(VESK_TRY(prepare_one(db_, sql, 0)));
 }
 
 Result<Statement> Connection::prepared(std::string_view sql) {
   if (db_ == nullptr || !cache_) return std::unexpected(closed_error());
   if (sqlite3_stmt* kept = cache_->take(sql)) return Statement(kept, cache_, std::string(sql));
   // Cached statements live long; SQLite allocates them accordingly.
-  auto stmt = prepare_one(db_, sql, SQLITE_PREPARE_PERSISTENT);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  return Statement(*stmt, cache_, std::string(sql));
+  return Statement(VESK_TRY(prepare_one(db_, sql, SQLITE_PREPARE_PERSISTENT)), cache_, std::string(sql));
 }
 
 void Connection::set_cache_capacity(std::size_t capacity) {
@@ -120,10 +125,9 @@ bool Connection::autocommit() const noexcept { return sqlite3_get_autocommit(db_
 bool Connection::readonly() const noexcept { return sqlite3_db_readonly(db_, "main") == 1; }
 
 Result<Transaction> Connection::transaction(Begin kind) {
-  std::string_view sql = kind == Begin::immediate   ? "BEGIN IMMEDIATE"
-                         : kind == Begin::exclusive ? "BEGIN EXCLUSIVE"
-                                                    : "BEGIN DEFERRED";
-  if (auto r = execute(sql); !r) return std::unexpected(std::move(r.error()));
+  const std::string_view sql = begin_statements.text(kind);
+  assert(!sql.empty());
+  VESK_TRY(execute(sql));
   return Transaction(*this);
 }
 

@@ -1,3 +1,4 @@
+// The binding's Error from a result code and the connection's own message.
 #include "sqlite/error_of.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// Statements: binds, steps and column reads over sqlite3_stmt.
 #include "vesk_base/sqlite/statement.h"
 
 #include <sqlite3.h>
@@ -118,9 +119,7 @@ Result<Step> Statement::step() {
 
 Result<void> Statement::run() {
   while (true) {
-    auto s = step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == Step::done) return {};
+    if (VESK_TRY(step()) == Step::done) return {};
   }
 }
 

@@ -1,3 +1,4 @@
+// The per-connection cache of prepared statements.
 #include "sqlite/statement_cache.h"
 
 #include <sqlite3.h>

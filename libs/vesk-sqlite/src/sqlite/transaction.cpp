@@ -1,3 +1,4 @@
+// The transaction guard: commit, rollback, and the rollback of a guard dropped uncommitted.
 #include "vesk_base/sqlite/transaction.h"
 
 #include <utility>
@@ -33,8 +34,7 @@ Result<void> Transaction::commit() {
 Result<void> Transaction::rollback() {
   Connection* conn = std::exchange(conn_, nullptr);
   if (conn == nullptr || conn->autocommit()) return {};
-  auto r = conn->execute("ROLLBACK");
-  if (!r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(conn->execute("ROLLBACK"));
   return {};
 }
 

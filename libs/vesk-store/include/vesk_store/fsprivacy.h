@@ -45,8 +45,9 @@ Result<void> harden_log_dir(const std::filesystem::path& log_dir);
 Result<void> harden_private_dir(const std::filesystem::path& dir);
 
 // Writes a frame image (or any private file) owner-only: missing parent directories are made
-// 0700, the file is created 0600 and replaced in place if it exists. Does not follow a symbolic
-// link at the final component.
+// 0700, and the file, 0600, replaces an existing one whole (written beside it, synced, renamed), so
+// a failed write leaves the old file or none, never a cut one. A symbolic link at the final
+// component is refused.
 Result<void> write_private_file(const std::filesystem::path& path, std::span<const std::byte> bytes);
 
 namespace detail {

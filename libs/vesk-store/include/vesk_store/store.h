@@ -92,6 +92,14 @@ class Store : public detail::ArchiveMethods,
   // Stores the trimmed secret, replacing the service's row; a blank secret deletes the row.
   Result<void> set_provider_credential(std::string_view service, std::string_view secret, std::int64_t now_ms);
 
+  // ---- upkeep ----
+
+  // For the writer's periodic collection: copies the WAL's pages into the database file without
+  // waiting for readers and, once the WAL has grown past the journal size limit, waits out the
+  // busy time-out for readers and truncates it. A failure (an I/O error on the database file) is
+  // logged and returned; readers that still hold part of the WAL are logged and are no failure.
+  Result<void> checkpoint();
+
  private:
   Store(std::filesystem::path path, vesk_base::sqlite::Connection conn);
 

@@ -1,3 +1,4 @@
+// The exclusion attributes, and the once-only note for file systems that have none.
 #include <sys/xattr.h>
 
 #include <atomic>
@@ -5,6 +6,7 @@
 
 #include "internal.h"
 #include "vesk_base/log.h"
+#include "vesk_base/try.h"
 #include "vesk_store/fsprivacy.h"
 
 namespace vesk_store::fsprivacy {
@@ -46,9 +48,8 @@ Result<void> set_false_attribute(const std::string& path, std::string_view name)
 }  // namespace internal
 
 Result<void> exclude_from_backup(const std::filesystem::path& path) {
-  auto c = internal::c_path(path);
-  if (!c) return std::unexpected(std::move(c.error()));
-  return internal::set_false_attribute(*c, backup_attribute);
+  const std::string c = VESK_TRY(internal::c_path(path));
+  return internal::set_false_attribute(c, backup_attribute);
 }
 
 }  // namespace vesk_store::fsprivacy

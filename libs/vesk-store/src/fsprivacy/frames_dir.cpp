@@ -1,3 +1,4 @@
+// prepare_frames_dir: the frames directory made private, marked for indexers and tightened.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 
 #include "internal.h"
 #include "vesk_base/log.h"
+#include "vesk_base/try.h"
+#include "vesk_base/unique_fd.h"
 #include "vesk_store/fsprivacy.h"
 
 namespace vesk_store::fsprivacy {
@@ -26,9 +29,8 @@ Result<void> place_marker(const std::filesystem::path& dir) {
   const auto marker = (dir / never_index_marker).string();
   struct stat st{};
   if (::stat(marker.c_str(), &st) == 0) return {};
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(internal::io_error(errno, marker));
-  ::close(fd);
+  const vesk_base::UniqueFd fd(::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected(internal::io_error(errno, marker));
   return {};
 }
 
@@ -61,10 +63,10 @@ Result<void> tighten_tree(const std::filesystem::path& dir) {
         continue;
       }
       if (std::filesystem::is_directory(status)) {
-        if (auto r = tightened(path, true); !r) return r;
+        VESK_TRY(tightened(path, true));
         stack.push_back(path);
       } else if (std::filesystem::is_regular_file(status)) {
-        if (auto r = tightened(path, false); !r) return r;
+        VESK_TRY(tightened(path, false));
       }
     }
   }
@@ -74,16 +76,15 @@ Result<void> tighten_tree(const std::filesystem::path& dir) {
 }  // namespace
 
 Result<void> prepare_frames_dir(const std::filesystem::path& frames_dir) {
-  auto c = internal::c_path(frames_dir);
-  if (!c) return std::unexpected(std::move(c.error()));
-  if (auto r = internal::make_private_dirs(frames_dir); !r) return r;
-  if (auto r = internal::tighten(*c, true); !r) return r;
-  if (auto r = place_marker(frames_dir); !r) return r;
-  if (auto r = internal::set_false_attribute(*c, backup_attribute); !r) return r;
-  if (auto r = internal::set_false_attribute(*c, index_attribute); !r) return r;
+  const std::string c = VESK_TRY(internal::c_path(frames_dir));
+  VESK_TRY(internal::make_private_dirs(frames_dir));
+  VESK_TRY(internal::tighten(c, true));
+  VESK_TRY(place_marker(frames_dir));
+  VESK_TRY(internal::set_false_attribute(c, backup_attribute));
+  VESK_TRY(internal::set_false_attribute(c, index_attribute));
   if (!ends_in_noindex(frames_dir)) {
     vesk_base::log::warn("frames directory does not end in .noindex; Spotlight's suffix rule will not apply",
-                         {{"path", *c}});
+                         {{"path", c}});
   }
   return tighten_tree(frames_dir);
 }

@@ -1,3 +1,4 @@
+// Owner-only modes: tightening, private directories, and whole-file writes of private files.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,9 @@
 #include <cerrno>
 
 #include "internal.h"
+#include "vesk_base/replace_file.h"
+#include "vesk_base/try.h"
+#include "vesk_base/unique_fd.h"
 #include "vesk_store/fsprivacy.h"
 
 namespace vesk_store::fsprivacy {
@@ -27,7 +31,7 @@ Result<void> tighten(const std::string& path, bool directory) {
 }
 
 Result<void> make_private_dirs(const std::filesystem::path& dir) {
-  if (auto c = c_path(dir); !c) return std::unexpected(std::move(c.error()));
+  VESK_TRY(c_path(dir));
   // Walk down from the root so that every directory this call creates is born 0700.
   std::filesystem::path built;
   for (const auto& part : dir) {
@@ -48,35 +52,26 @@ Result<void> make_private_dirs(const std::filesystem::path& dir) {
 }  // namespace internal
 
 Result<void> harden_private_dir(const std::filesystem::path& dir) {
-  auto c = internal::c_path(dir);
-  if (!c) return std::unexpected(std::move(c.error()));
-  if (auto made = internal::make_private_dirs(dir); !made) return made;
-  return internal::tighten(*c, true);
+  const std::string c = VESK_TRY(internal::c_path(dir));
+  VESK_TRY(internal::make_private_dirs(dir));
+  return internal::tighten(c, true);
 }
 
 Result<void> write_private_file(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-  auto c = internal::c_path(path);
-  if (!c) return std::unexpected(std::move(c.error()));
-  if (path.has_parent_path()) {
-    if (auto made = internal::make_private_dirs(path.parent_path()); !made) return made;
+  const std::string c = VESK_TRY(internal::c_path(path));
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (path.has_parent_path()) VESK_TRY(internal::make_private_dirs(dir));
+  const vesk_base::UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd) return std::unexpected(internal::io_error(errno, dir.string()));
+
+  const std::string name = path.filename().string();
+  // A link planted where the file goes is refused, neither written through nor replaced.
+  struct stat st{};
+  if (::fstatat(dir_fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    return std::unexpected(internal::io_error(ELOOP, c));
   }
-  const int fd = ::open(c->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(internal::io_error(errno, *c));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  // An older file of the same name may have been looser.
-  if (::fchmod(fd, 0600) != 0) return std::unexpected(internal::io_error(errno, *c));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(internal::io_error(errno, *c));
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  // Whole or not at all: a full disk must not leave a cut image under the final name.
+  VESK_TRY(vesk_base::replace_private_file(dir_fd.get(), name, bytes, dir));
   return {};
 }
 

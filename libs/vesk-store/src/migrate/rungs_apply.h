@@ -1,5 +1,5 @@
 #pragma once
-// Applying one rung in a transaction of its own, shared by migrate and rebaseline.
+// Applying one rung: inside a transaction the caller holds, or in one of its own.
 
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_store/error.h"
@@ -7,8 +7,12 @@
 
 namespace vesk_store::migrate::detail {
 
-// BEGIN DEFERRED, the rung's batch, optionally PRAGMA user_version = N, COMMIT. A failing batch
-// is rolled back and reported as Migration from N-1 to N; any other failure as the SQLite error.
+// The rung's batch, then PRAGMA user_version = N when `set_version`, in the caller's open
+// transaction. A failing batch is reported as Migration from N-1 to N, any other failure as the
+// SQLite error; rolling back is the caller's.
+error::Result<void> run_rung(vesk_base::sqlite::Connection& conn, const Rung& rung, bool set_version);
+
+// run_rung in a transaction of its own, committed on success and rolled back on failure.
 error::Result<void> apply_rung(vesk_base::sqlite::Connection& conn, const Rung& rung, bool set_version);
 
 }  // namespace vesk_store::migrate::detail

@@ -2,18 +2,18 @@
 #include <algorithm>
 #include <tuple>
 
+#include "vesk_base/try.h"
 #include "vesk_store/migrate.h"
 
 namespace vesk_store::migrate {
 
 vesk_base::sqlite::Result<std::vector<std::string>> schema_objects(vesk_base::sqlite::Connection& conn) {
   // Automatic indexes have no SQL text and are left out.
-  auto rows = conn.query<std::tuple<std::string, std::string>>(
-      "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name");
-  if (!rows) return std::unexpected(std::move(rows.error()));
+  const auto rows = VESK_TRY(conn.query<std::tuple<std::string, std::string>>(
+      "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"));
   std::vector<std::string> objects;
-  objects.reserve(rows->size());
-  for (const auto& [name, sql] : *rows) {
+  objects.reserve(rows.size());
+  for (const auto& [name, sql] : rows) {
     std::string entry = name;
     entry += '\x01';
     entry += normalize_sql(sql);

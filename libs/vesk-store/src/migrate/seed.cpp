@@ -1,6 +1,6 @@
 // The initial rows of a new store, and the default half-lives that later releases add.
-#include <fmt/format.h>
-
+#include "migrate/seed_rows.h"
+#include "vesk_base/try.h"
 #include "vesk_store/migrate.h"
 
 namespace vesk_store::migrate {
@@ -19,10 +19,9 @@ const std::array<HalfLife, 11> DEFAULT_HALF_LIVES = {{
     {"topic", 3.0},
 }};
 
-error::Result<void> seed(vesk_base::sqlite::Connection& conn, std::int64_t now_ms) {
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(Error(std::move(tx.error())));
+namespace detail {
 
+error::Result<void> write_seed_rows(vesk_base::sqlite::Connection& conn, std::int64_t now_ms) {
   const std::string format_version = std::to_string(SUPPORTED_VERSION);
   const std::string created_at = std::to_string(now_ms);
   const std::string digest = ladder_digest();
@@ -34,21 +33,22 @@ error::Result<void> seed(vesk_base::sqlite::Connection& conn, std::int64_t now_m
   };
   for (const auto& [key, value] : meta) {
     // A plain insert: a second seed of the same store is an error, not an overwrite.
-    auto r = conn.execute("INSERT INTO schema_meta (key, value) VALUES (?1, ?2)", key, value);
-    if (!r) return std::unexpected(Error(std::move(r.error())));
+    VESK_TRY(conn.execute("INSERT INTO schema_meta (key, value) VALUES (?1, ?2)", key, value));
   }
-
-  if (auto r = conn.execute("INSERT INTO store_counters (key, value) VALUES ('pixel_bytes_on_disk', 0)"); !r) {
-    return std::unexpected(Error(std::move(r.error())));
-  }
-
+  VESK_TRY(conn.execute("INSERT INTO store_counters (key, value) VALUES ('pixel_bytes_on_disk', 0)"));
   for (const HalfLife& row : DEFAULT_HALF_LIVES) {
-    auto r = conn.execute("INSERT INTO decay_policy (node_type, half_life_days, updated_at_ms) VALUES (?1, ?2, ?3)",
-                          row.node_type, row.half_life_days, now_ms);
-    if (!r) return std::unexpected(Error(std::move(r.error())));
+    VESK_TRY(conn.execute("INSERT INTO decay_policy (node_type, half_life_days, updated_at_ms) VALUES (?1, ?2, ?3)",
+                          row.node_type, row.half_life_days, now_ms));
   }
+  return {};
+}
 
-  if (auto r = tx->commit(); !r) return std::unexpected(Error(std::move(r.error())));
+}  // namespace detail
+
+error::Result<void> seed(vesk_base::sqlite::Connection& conn, std::int64_t now_ms) {
+  auto tx = VESK_TRY(conn.transaction());
+  VESK_TRY(detail::write_seed_rows(conn, now_ms));
+  VESK_TRY(tx.commit());
   return {};
 }
 
@@ -57,11 +57,10 @@ vesk_base::sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_base::sqli
   std::size_t inserted = 0;
   for (const HalfLife& row : DEFAULT_HALF_LIVES) {
     // A row the user may have tuned is never overwritten.
-    auto r = conn.execute(
+    const std::int64_t added = VESK_TRY(conn.execute(
         "INSERT OR IGNORE INTO decay_policy (node_type, half_life_days, updated_at_ms) VALUES (?1, ?2, ?3)",
-        row.node_type, row.half_life_days, now_ms);
-    if (!r) return std::unexpected(std::move(r.error()));
-    inserted += static_cast<std::size_t>(*r);
+        row.node_type, row.half_life_days, now_ms));
+    inserted += static_cast<std::size_t>(added);
   }
   return inserted;
 }

@@ -54,6 +54,7 @@ class FakeKeychain final : public Keychain {
     std::optional<Failure> take(std::string_view service);
   };
 
+  // Guards items_ and the three scripts: tests call from several threads.
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>> items_;
   Script reads_, writes_, removes_;

@@ -57,6 +57,7 @@ class FakeSessionLock final : public SessionLock {
   }
 
  private:
+  // Guards session_ and calls_.
   mutable std::mutex mutex_;
   std::optional<Session> session_ = Session{false};
   int calls_ = 0;

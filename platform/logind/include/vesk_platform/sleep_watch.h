@@ -66,12 +66,19 @@ class FakeClock {
   std::int64_t now() const noexcept { return ns_.load(); }
   void advance(std::int64_t ns) noexcept { ns_.fetch_add(ns); }
   void set(std::int64_t ns) noexcept { ns_.store(ns); }
+  // The reader counts itself before it reads, so a count taken after a change, once exceeded,
+  // shows a reading of the changed clock.
   std::function<std::int64_t()> reader() const {
-    return [this] { return now(); };
+    return [this] {
+      reads_.fetch_add(1);
+      return now();
+    };
   }
+  std::uint64_t reads() const noexcept { return reads_.load(); }
 
  private:
   std::atomic<std::int64_t> ns_{0};
+  mutable std::atomic<std::uint64_t> reads_{0};
 };
 
 }  // namespace vesk_platform::sleep_watch

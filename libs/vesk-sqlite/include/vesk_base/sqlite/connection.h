@@ -15,6 +15,7 @@
 #include "vesk_base/sqlite/error.h"
 #include "vesk_base/sqlite/statement.h"
 #include "vesk_base/sqlite/transaction.h"
+#include "vesk_base/try.h"
 
 namespace vesk_base::sqlite {
 
@@ -57,8 +58,11 @@ class Connection {
   bool autocommit() const noexcept;
   bool readonly() const noexcept;  // of the "main" database
 
-  // A guard that rolls back unless committed.
-  Result<Transaction> transaction(Begin kind = Begin::deferred);
+  // A guard that rolls back unless committed. Immediate by default, for writes: it takes the write
+  // lock at BEGIN, where a busy lock waits out the busy time-out. A deferred transaction that reads
+  // before it writes fails at once on a busy lock instead (SQLite cannot wait while upgrading a
+  // read), so a deferred one is only for reads that want one snapshot.
+  Result<Transaction> transaction(Begin kind = Begin::immediate);
 
   // The error for a result code, with this connection's message.
   Error error(int rc) const;
@@ -89,45 +93,37 @@ class Connection {
 
 template <class... Args>
 Result<std::int64_t> Connection::execute(std::string_view sql, const Args&... args) {
-  auto stmt = prepared(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto r = stmt->execute(args...); !r) return std::unexpected(std::move(r.error()));
+  auto stmt = VESK_TRY(prepared(sql));
+  VESK_TRY(stmt.execute(args...));
   return changes();
 }
 
 template <class T, class... Args>
 Result<std::optional<T>> Connection::one(std::string_view sql, const Args&... args) {
-  auto stmt = prepared(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto r = stmt->bind_all(args...); !r) return std::unexpected(std::move(r.error()));
-  auto s = stmt->step();
-  if (!s) return std::unexpected(std::move(s.error()));
-  if (*s == Step::done) return std::optional<T>{};
-  std::optional<T> value(stmt->template row<T>());
-  stmt->reset();
+  auto stmt = VESK_TRY(prepared(sql));
+  VESK_TRY(stmt.bind_all(args...));
+  if (VESK_TRY(stmt.step()) == Step::done) return std::optional<T>{};
+  std::optional<T> value(stmt.template row<T>());
+  stmt.reset();
   return value;
 }
 
 template <class T, class... Args>
 Result<std::vector<T>> Connection::query(std::string_view sql, const Args&... args) {
-  auto stmt = prepared(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto r = stmt->bind_all(args...); !r) return std::unexpected(std::move(r.error()));
+  auto stmt = VESK_TRY(prepared(sql));
+  VESK_TRY(stmt.bind_all(args...));
   std::vector<T> rows;
-  auto r = stmt->each([&rows](const Statement& s) { rows.push_back(s.template row<T>()); });
-  if (!r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(stmt.each([&rows](const Statement& s) { rows.push_back(s.template row<T>()); }));
   return rows;
 }
 
 template <class... Args>
 Result<bool> Connection::exists(std::string_view sql, const Args&... args) {
-  auto stmt = prepared(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto r = stmt->bind_all(args...); !r) return std::unexpected(std::move(r.error()));
-  auto s = stmt->step();
-  if (!s) return std::unexpected(std::move(s.error()));
-  stmt->reset();
-  return *s == Step::row;
+  auto stmt = VESK_TRY(prepared(sql));
+  VESK_TRY(stmt.bind_all(args...));
+  const Step step = VESK_TRY(stmt.step());
+  stmt.reset();
+  return step == Step::row;
 }
 
 }  // namespace vesk_base::sqlite

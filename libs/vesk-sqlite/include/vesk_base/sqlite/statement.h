@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vesk_base/sqlite/error.h"
+#include "vesk_base/try.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -247,9 +248,7 @@ T Statement::row() const {
 template <class F>
 Result<void> Statement::each(F&& f) {
   while (true) {
-    auto s = step();
-    if (!s) return std::unexpected(std::move(s.error()));
-    if (*s == Step::done) return {};
+    if (VESK_TRY(step()) == Step::done) return {};
     using R = std::invoke_result_t<F&, const Statement&>;
     if constexpr (std::is_void_v<R>) {
       f(static_cast<const Statement&>(*this));
