@@ -297,4 +297,67 @@ TEST(ProtoRequestRead, OversizedLineIsRefusedUnread) {
   EXPECT_EQ(r.error().message, "input too large");
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(ProtoRequestRead, TheLongestRealRequestsReadWithRoomToSpare) {
+  // Each at its largest, written the longest way a client's writer may choose: every character
+  // outside plain ASCII escaped, those beyond the first plane as surrogate pairs.
+  const std::string astral = "\\ud83d\\ude00";
+  std::string ids;
+  for (int i = 0; i < 24; ++i) ids += (i ? "," : "") + std::to_string(9'000'000'000'000'000'000LL + i);
+  const std::string lines[] = {
+      // A question of the 4,000 characters that planning takes.
+      R"({"op":"ask","question":")" + repeated(astral, 4000) + R"("})",
+      // A claim of 600 bytes citing every snippet an answer can carry.
+      R"({"op":"correct_claim","claim_text":")" + repeated("\\u00e9", 300) + R"(","judgement":"fact_wrong","frame_ids":[)" +
+          ids + "]}",
+      // The longest credential form.
+      R"({"op":"set_provider_credential","service":"answers","secret":"v1.)" + std::string(128, 'a') + "." +
+          std::string(43, 'b') + R"("})",
+      // A window-title rule of 200 characters.
+      R"({"op":"block_window_title","phrase":")" + repeated(astral, 200) + R"("})",
+      // An agent's scope: the longest path and an objective as long as a question.
+      R"({"op":"inject","scope":{"agent":"claude-code","session_id":")" + std::string(64, 's') + R"(","cwd":"/)" +
+          std::string(4095, 'd') + R"(","objective":")" + repeated(astral, 4000) +
+          R"(","task_id":9223372036854775807,"incident_id":-9223372036854775808}})",
+  };
+  for (const auto& line : lines) {
+    auto request = Request::deserialize(line);
+    EXPECT_TRUE(request.has_value()) << line.substr(0, 40) << ": " << request.error().text();
+    EXPECT_LE(4 * line.size(), vesk_server::proto::kMaxRequestBytes) << line.substr(0, 40);
+  }
+}
+
+TEST(ProtoRequestRead, WhatReadingARequestHoldsIsBoundedByItsSize) {
+  // Shapes whose every few bytes would each hold a generic value of some 40 bytes.
+  constexpr std::size_t kTimes = 20'000;
+  const std::string lines[] = {
+      R"({"op":"correct_claim","claim_text":"x","judgement":"stale","frame_ids":[0)" + repeated(",0", kTimes) + "]}",
+      R"({"op":"top","x":[[])" + repeated(",[]", kTimes) + "]}",
+      R"({"op":"top","x":[{})" + repeated(",{}", kTimes) + "]}",
+      R"({"op":"top","x":["")" + repeated(R"(,"")", kTimes) + "]}",
+      R"({"op":"top")" + repeated(R"(,"a":0)", kTimes) + "}",
+      R"(["top")" + repeated(",0", kTimes) + "]",
+  };
+  for (const auto& line : lines) {
+    auto request = Request::deserialize(line);
+    ASSERT_FALSE(request.has_value()) << line.substr(0, 40);
+    EXPECT_EQ(request.error().category, kSyntax) << line.substr(0, 40);
+    EXPECT_EQ(request.error().message, "input holds too much") << line.substr(0, 40);
+    EXPECT_EQ(request.error().line, 1u);
+    EXPECT_GT(request.error().column, 0u);
+    EXPECT_LT(request.error().column, line.size()) << "refused before the end";
+  }
+  // The same shapes, a hundred long, are ordinary requests.
+  EXPECT_TRUE(Request::deserialize(R"({"op":"correct_claim","claim_text":"x","judgement":"stale","frame_ids":[0)" +
+                                   repeated(",0", 100) + "]}")
+                  .has_value());
+  EXPECT_TRUE(Request::deserialize(R"({"op":"top")" + repeated(R"(,"a":0)", 100) + "}").has_value());
+}
+
 }  // namespace

@@ -29,46 +29,44 @@ sockaddr_un address_of(const fs::path& path) {
 // A listener whose one connection is handled by a script: what it received, what it answers.
 class FakeDaemon {
  public:
-  explicit FakeDaemon(const fs::path& path, int backlog = 16) : path_(path) {
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit FakeDaemon(const fs::path& path, int backlog = 16)
+      : path_(path), fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     auto addr = address_of(path);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, backlog) != 0)
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_.get(), backlog) != 0)
       throw std::runtime_error("fake daemon cannot listen");
   }
   ~FakeDaemon() {
     if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
   }
 
   // Accepts one connection on a thread, reads one line and hands it to `script`, which answers.
   void serve_one(std::function<void(int fd, const std::string& line)> script) {
     thread_ = std::thread([this, script = std::move(script)] {
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.get(), POLLIN, 0};
       if (::poll(&p, 1, 5000) != 1) return;
-      int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      UniqueFd conn(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       std::string line;
       char c;
-      while (::recv(conn, &c, 1, 0) == 1) {
+      while (::recv(conn.get(), &c, 1, 0) == 1) {
         line.push_back(c);
         if (c == '\n') break;
       }
       received_ = line;
-      script(conn, line);
-      ::close(conn);
+      script(conn.get(), line);
     });
   }
 
   bool has_pending_connection() {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.get(), POLLIN, 0};
     return ::poll(&p, 1, 100) == 1;
   }
   void join() { thread_.join(); }
   const std::string& received() const { return received_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
  private:
   fs::path path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::thread thread_;
   std::string received_;
 };
@@ -170,12 +168,11 @@ TEST_F(Client, AZeroTimeOutSendsNothing) {
 
 TEST_F(Client, TheConnectIsBoundedByTheTimeOutToo) {
   FakeDaemon daemon(path_, 0);  // never accepts
-  std::vector<int> queued;
+  std::vector<UniqueFd> queued;
   auto addr = address_of(path_);
   for (int i = 0; i < 64; ++i) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    queued.push_back(fd);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;  // the queue is full
+    queued.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (::connect(queued.back().get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;  // the queue is full
   }
   const auto start = std::chrono::steady_clock::now();
   auto reply = vesk_server::request(path_, top_, 200ms);
@@ -183,7 +180,6 @@ TEST_F(Client, TheConnectIsBoundedByTheTimeOutToo) {
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().code, std::errc::resource_unavailable_try_again);
   EXPECT_LT(took, 1500ms);
-  for (int fd : queued) ::close(fd);
 }
 
 TEST_F(Client, NoDaemonThere) {
@@ -211,10 +207,7 @@ TEST_F(Client, ADaemonThatHangsUpAtOnceIsAFailureNotASignal) {
   for (int i = 0; i < 20; ++i) {
     fs::remove(path_);
     FakeDaemon daemon(path_);
-    std::thread closer([&] {
-      int conn = ::accept4(daemon.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-      ::close(conn);
-    });
+    std::thread closer([&] { UniqueFd conn(::accept4(daemon.fd(), nullptr, nullptr, SOCK_CLOEXEC)); });
     auto reply = vesk_server::request(path_, Request::Search{.query = std::string(1 << 20, 'q')}, 5s);
     closer.join();
     EXPECT_FALSE(reply.has_value());

@@ -54,12 +54,11 @@ TEST_F(Bind, AStaleSocketIsReplacedButNoOtherFile) {
   fs::create_directories(state_);
   {
     // A socket left behind by a daemon that was killed.
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
+    ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   }
   {
     auto server = Server::bind(socket_);

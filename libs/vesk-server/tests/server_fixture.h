@@ -1,9 +1,8 @@
 #pragma once
-// What the socket tests share: a temporary HOME, a fake answerer and code check, a server running
-// on a thread of its own, and a raw client connection.
+// What the socket tests share beyond vesk_testing: a fake answerer and code check, a server
+// running on a thread of its own, and a raw client connection.
 
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,43 +20,24 @@
 
 #include <gtest/gtest.h>
 
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/answerer.h"
 #include "vesk_server/server.h"
 #include "vesk_server/socket_path.h"
+#include "vesk_testing/temp_dir.h"
+#include "vesk_testing/temp_home.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_test {
 
 namespace fs = std::filesystem;
+using vesk_base::UniqueFd;
 using vesk_server::proto::Request;
 using vesk_server::proto::Response;
-
-inline fs::path make_temp_dir(const char* name = "vesk-server") {
-  std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-  const char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-  return made;
-}
-
-// A fresh HOME for the life of a test; the real one is never looked at.
-class TempHome {
- public:
-  TempHome() : dir_(make_temp_dir("vesk-home")) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    ::setenv("HOME", dir_.c_str(), 1);
-  }
-  ~TempHome() {
-    if (old_) ::setenv("HOME", old_->c_str(), 1);
-    else ::unsetenv("HOME");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
-  std::optional<std::string> old_;
-};
+using vesk_testing::TempDir;
+using vesk_testing::TempHome;
+using vesk_testing::wait_until;
 
 // Answers every request with `ok` naming its op; keeps what it was asked and the watch senders.
 class FakeAnswerer final : public vesk_server::Answerer {
@@ -114,6 +94,7 @@ class FakeAnswerer final : public vesk_server::Answerer {
   }
 
  private:
+  // Guards every field below: connection threads call in while the test looks.
   mutable std::mutex mutex_;
   std::vector<std::string> handled_;
   std::optional<Response> reply_;
@@ -175,15 +156,12 @@ class RunningServer {
   std::thread thread_;
 };
 
-inline int connect_to(const fs::path& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+inline UniqueFd connect_to(const fs::path& path) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return UniqueFd();
   return fd;
 }
 
@@ -191,20 +169,14 @@ inline int connect_to(const fs::path& path) {
 class RawClient {
  public:
   explicit RawClient(const fs::path& path) : fd_(connect_to(path)) {}
-  ~RawClient() { close(); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
 
-  bool connected() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  bool connected() const { return static_cast<bool>(fd_); }
+  int fd() const { return fd_.get(); }
+  void close() { fd_.reset(); }
 
   void send(std::string_view bytes) {
     while (!bytes.empty()) {
-      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
       if (n <= 0) return;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -238,7 +210,7 @@ class RawClient {
 
   // Whether anything (a byte or the end) arrives within the wait.
   bool silent_for(std::chrono::milliseconds wait) {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.get(), POLLIN, 0};
     return ::poll(&p, 1, static_cast<int>(wait.count())) == 0;
   }
 
@@ -247,10 +219,10 @@ class RawClient {
  private:
   bool fill(std::chrono::milliseconds wait) {
     if (eof_) return false;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
     char buf[65536];
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
     if (n <= 0) {
       eof_ = true;
       return false;
@@ -259,23 +231,12 @@ class RawClient {
     return true;
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::string pending_;
   bool eof_ = false;
 };
 
 inline std::string ok_line(std::string_view state) { return Response::ok(std::string(state)).serialize(); }
 inline std::string error_line(std::string_view message) { return Response::error(std::string(message)).serialize(); }
-
-// Waits until `done` holds, or fails the test after the limit.
-template <class Pred>
-bool eventually(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 }  // namespace vesk_test

@@ -76,7 +76,7 @@ TEST_F(Framing, InvalidUtf8EndsTheConnectionWithoutAReply) {
   client.send("{\"op\":\"search\",\"query\":\"\xC3\x28\"}\n" R"({"op":"top"})" "\n");
   EXPECT_TRUE(client.closed_without_more());
   EXPECT_EQ(server_.answerer().handled().size(), 1u);
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(wait_until([&] {
     for (const auto& r : log.records())
       if (r.message == "connection ended" && r.field("error") != nullptr) return true;
     return false;

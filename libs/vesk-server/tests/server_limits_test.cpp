@@ -13,15 +13,19 @@
 #include <gtest/gtest.h>
 
 #include "server_fixture.h"
+#include "vesk_server/client.h"
 
 namespace vesk_test {
 namespace {
 
+constexpr const char* kTooMany = "too many connections; try again later";
+
 class Limits : public ::testing::Test {
  protected:
-  std::optional<std::string> hello(RawClient& client) {
+  // Whether the server greets the client (a turned-away client is told why instead).
+  bool greeted(RawClient& client) {
     client.send(R"({"op":"hello"})" "\n");
-    return client.line(std::chrono::seconds(2));
+    return client.line(std::chrono::seconds(30)) == Response::hello(false).serialize();
   }
 
   TempHome home_;
@@ -33,17 +37,55 @@ TEST_F(Limits, AtMost256ConnectionsAtOnce) {
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < 256; ++i) {
     clients.push_back(std::make_unique<RawClient>(server_.path()));
-    ASSERT_TRUE(hello(*clients.back()).has_value()) << "connection " << i;
+    ASSERT_TRUE(greeted(*clients.back())) << "connection " << i;
   }
   RawClient refused(server_.path());
-  EXPECT_TRUE(refused.reaches_end());
-  EXPECT_TRUE(refused.unread().empty());
+  EXPECT_EQ(refused.line(), error_line(kTooMany));
+  EXPECT_TRUE(refused.closed_without_more());
 
   clients.front().reset();
-  EXPECT_TRUE(eventually([&] {
+  EXPECT_TRUE(wait_until([&] {
     RawClient again(server_.path());
-    return hello(again).has_value();
+    return greeted(again);
   }));
+}
+
+TEST(LimitsOfConnections, AClientTurnedAwayIsToldWhy) {
+  TempHome home;
+  vesk_server::ServerLimits limits;
+  limits.max_connections = 2;
+  RunningServer server(std::make_shared<FakeCheck>(), limits);
+  RawClient first(server.path()), second(server.path());
+  for (RawClient* client : {&first, &second}) {
+    client->send(R"({"op":"top"})" "\n");
+    ASSERT_EQ(client->line(), ok_line("top"));
+  }
+
+  // Whether its request went out before the server closed or not, the one-shot client reads the
+  // reason: a busy daemon is not mistaken for none.
+  for (int i = 0; i < 20; ++i) {
+    auto reply = vesk_server::request(server.path(), Request::Top{}, std::chrono::seconds(5));
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(*reply, Response::error(kTooMany));
+  }
+  EXPECT_EQ(server.answerer().handled().size(), 2u) << "nothing of a turned-away connection is read";
+}
+
+// A number from this process's status, such as "VmSize:" (in KiB) or "Threads:".
+std::size_t status_value(std::string_view name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(name)) return std::stoull(line.substr(name.size()));
+  return 0;
+}
+
+std::size_t mapped_bytes() { return status_value("VmSize:") * 1024; }
+
+// The connections of earlier tests end on threads of their own (closing descriptors and freeing
+// stacks as they go); a test that counts either waits until only the test and its server's
+// accept loop are left.
+bool earlier_connections_ended() {
+  return wait_until([] { return status_value("Threads:") <= 2; });
 }
 
 std::chrono::microseconds cpu_time() {
@@ -54,53 +96,48 @@ std::chrono::microseconds cpu_time() {
 }
 
 TEST_F(Limits, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
-  std::vector<int> sockets;
-  for (int i = 0; i < 3; ++i) sockets.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(earlier_connections_ended());
+  std::vector<UniqueFd> sockets;
+  for (int i = 0; i < 3; ++i) sockets.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(sockets.back() + 8);
+  tight.rlim_cur = static_cast<rlim_t>(sockets.back().get() + 8);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  std::vector<int> fillers;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+  std::vector<UniqueFd> fillers;
+  for (UniqueFd fd; (fd = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)));) fillers.push_back(std::move(fd));
 
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, server_.path().c_str(), sizeof addr.sun_path - 1);
-  for (int fd : sockets) ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  for (const auto& fd : sockets) ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
   const auto before = cpu_time();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto spent = cpu_time() - before;
   EXPECT_LT(spent, std::chrono::milliseconds(100)) << "the accept loop spun while out of descriptors";
 
-  for (int fd : fillers) ::close(fd);
+  fillers.clear();
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-  for (int fd : sockets) {
+  for (const auto& fd : sockets) {
     const std::string line = R"({"op":"top"})" "\n";
-    ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::send(fd.get(), line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+    pollfd p{fd.get(), POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 5000), 1) << "served once descriptors are free again";
-    ::close(fd);
   }
 }
 
-std::size_t mapped_bytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
 
 TEST_F(Limits, AThreadThatCannotStartClosesOnlyItsConnection) {
+  ASSERT_TRUE(earlier_connections_ended());
   RawClient before(server_.path());
-  ASSERT_TRUE(hello(before).has_value());
+  ASSERT_TRUE(greeted(before));
   // Threads that ended earlier leave stacks for reuse; live connections take them up first.
   std::vector<std::unique_ptr<RawClient>> busy;
   for (int i = 0; i < 40; ++i) {
     busy.push_back(std::make_unique<RawClient>(server_.path()));
-    ASSERT_TRUE(hello(*busy.back()).has_value());
+    ASSERT_TRUE(greeted(*busy.back()));
   }
 
   // No room for another 2 MiB thread stack.
@@ -115,9 +152,9 @@ TEST_F(Limits, AThreadThatCannotStartClosesOnlyItsConnection) {
   EXPECT_TRUE(ended);
   EXPECT_TRUE(starved.unread().empty());
 
-  EXPECT_TRUE(hello(before).has_value()) << "connections already served go on";
+  EXPECT_TRUE(greeted(before)) << "connections already served go on";
   RawClient after(server_.path());
-  EXPECT_TRUE(hello(after).has_value()) << "the server goes on accepting";
+  EXPECT_TRUE(greeted(after)) << "the server goes on accepting";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(Peers, APeerOfAnotherUserReceivesNoByte) {
   EXPECT_EQ(bytes_received_as(kNobody, server.path()), 0);
   EXPECT_TRUE(server.answerer().handled().empty());
   EXPECT_EQ(check->calls(), 0);
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(wait_until([&] {
     for (const auto& r : log.records())
       if (r.level == vesk_base::log::Level::warn && r.message == "rejected a connection from another user" &&
           r.field("peer") && *r.field("peer") == std::to_string(kNobody))

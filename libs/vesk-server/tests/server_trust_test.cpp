@@ -48,12 +48,12 @@ class Program {
     }
     ::close(in[0]);
     ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
+    to_.reset(in[1]);
+    from_.reset(out[0]);
   }
   ~Program() {
-    ::close(to_);
-    ::close(from_);
+    to_.reset();
+    from_.reset();
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
@@ -62,12 +62,12 @@ class Program {
   std::string ask(std::string_view line) {
     std::string out(line);
     out.push_back('\n');
-    if (::write(to_, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "<not sent>";
+    if (::write(to_.get(), out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "<not sent>";
     std::string reply;
     char c;
     for (;;) {
-      pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) != 1 || ::read(from_, &c, 1) != 1) return "<no reply>";
+      pollfd p{from_.get(), POLLIN, 0};
+      if (::poll(&p, 1, 5000) != 1 || ::read(from_.get(), &c, 1) != 1) return "<no reply>";
       if (c == '\n') return reply;
       reply.push_back(c);
     }
@@ -75,27 +75,22 @@ class Program {
 
  private:
   pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
+  UniqueFd to_;
+  UniqueFd from_;
 };
 
 class Trust : public ::testing::Test {
  protected:
   void SetUp() override {
     install(kBuilt, install_dir_ / "vesk-mcp");
-    server_.emplace(std::make_shared<vesk_platform::peer::InstalledPrograms>(install_dir_));
-  }
-  void TearDown() override {
-    server_.reset();
-    std::error_code ec;
-    fs::remove_all(install_dir_, ec);
+    server_.emplace(std::make_shared<vesk_platform::peer::InstalledPrograms>(install_dir_.path()));
   }
 
   std::vector<std::string> handled() { return server_->answerer().handled(); }
 
   const fs::path kBuilt = VESK_PEER_CLIENT;
   TempHome home_;
-  fs::path install_dir_ = make_temp_dir("vesk-install");
+  TempDir install_dir_{"vesk-install"};
   std::optional<RunningServer> server_;
 };
 

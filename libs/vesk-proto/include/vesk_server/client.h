@@ -12,8 +12,9 @@ namespace vesk_server {
 
 // Connects to the socket at `path`, sends `request` as one line and reads one reply line. The
 // time-out bounds the connect and each send and receive on its own; it must not be zero
-// ("cannot set a 0 duration timeout"). An error reply is a reply, not a failure. A connection the
-// daemon closes without replying is an unexpected_eof failure.
+// ("cannot set a 0 duration timeout"). An error reply is a reply, not a failure; so is the one a
+// busy daemon sends before it closes a connection it turns away, even when the request could no
+// longer be sent. A connection the daemon closes without replying is an unexpected_eof failure.
 TransportResult<proto::Response> request(const std::filesystem::path& path, const proto::Request& request,
                                          std::chrono::nanoseconds timeout);
 

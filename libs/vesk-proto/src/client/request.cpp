@@ -1,3 +1,5 @@
+// The one-shot client: one connection, one request line, one reply line.
+
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -5,12 +7,13 @@
 #include <limits>
 #include <string>
 
+#include "vesk_base/try.h"
+#include "vesk_base/unicode.h"
+#include "vesk_base/unique_fd.h"
+#include "vesk_server/client.h"
 #include "vesk_server/wire/line_reader.h"
 #include "vesk_server/wire/send_all.h"
 #include "vesk_server/wire/socket_address.h"
-#include "vesk_base/unique_fd.h"
-#include "vesk_base/unicode.h"
-#include "vesk_server/client.h"
 
 namespace vesk_server {
 namespace {
@@ -27,6 +30,11 @@ timeval to_timeval(std::chrono::nanoseconds timeout) {
   return tv;
 }
 
+// The daemon closed its end: it may have said why before it did.
+bool closed_by_peer(const TransportError& error) {
+  return error.code == std::errc::broken_pipe || error.code == std::errc::connection_reset;
+}
+
 TransportResult<void> set_timeouts(int fd, std::chrono::nanoseconds timeout) {
   const timeval tv = to_timeval(timeout);
   if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
@@ -41,15 +49,14 @@ TransportResult<proto::Response> request(const std::filesystem::path& path, cons
                                          std::chrono::nanoseconds timeout) {
   if (timeout <= std::chrono::nanoseconds::zero())
     return std::unexpected(TransportError::of(TransportError::Kind::invalid_input, "cannot set a 0 duration timeout"));
-  auto addr = detail::socket_address(path);
-  if (!addr) return std::unexpected(std::move(addr.error()));
+  const sockaddr_un addr = VESK_TRY(detail::socket_address(path));
 
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return std::unexpected(TransportError::from_errno(errno));
   // Set before connecting: on a Unix-domain socket the send time-out also bounds the wait for a
   // place in a full listen queue.
-  if (auto set = set_timeouts(socket.get(), timeout); !set) return std::unexpected(std::move(set.error()));
-  while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
+  VESK_TRY(set_timeouts(socket.get(), timeout));
+  while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     if (errno != EINTR) return std::unexpected(TransportError::from_errno(errno));
   }
 
@@ -57,13 +64,19 @@ TransportResult<proto::Response> request(const std::filesystem::path& path, cons
   line.reserve(128);
   request.serialize(line);
   line.push_back('\n');
-  if (auto sent = detail::send_all(socket.get(), line); !sent) return std::unexpected(std::move(sent.error()));
+  // A daemon that turns a connection away (too many at once) answers with an error and closes:
+  // that reply, when it came, says more than the broken pipe.
+  auto sent = detail::send_all(socket.get(), line);
+  if (!sent && !closed_by_peer(sent.error())) return std::unexpected(std::move(sent.error()));
 
   detail::LineReader reader(socket.get(), proto::kMaxResponseBytes);
   auto read = reader.read_line();
+  if (!sent && read.outcome != detail::LineReader::Outcome::line) return std::unexpected(std::move(sent.error()));
   switch (read.outcome) {
     case detail::LineReader::Outcome::failed:
       return std::unexpected(TransportError::from_errno(read.error));
+    case detail::LineReader::Outcome::timed_out:  // only with a deadline, which the socket's time-out replaces
+      return std::unexpected(TransportError::from_errno(ETIMEDOUT));
     case detail::LineReader::Outcome::too_long:
       return std::unexpected(TransportError::of(TransportError::Kind::invalid_data, "reply line too long"));
     case detail::LineReader::Outcome::end:

@@ -1,30 +1,30 @@
+// The three judgements of a claim with their wire and debug names.
+
 #include "vesk_server/proto/claim_judgement.h"
 
+#include "vesk_base/enum_table.h"
+
 namespace vesk_server::proto {
+namespace {
 
-std::string_view wire_name(ClaimJudgement judgement) {
-  switch (judgement) {
-    case ClaimJudgement::FactWrong: return "fact_wrong";
-    case ClaimJudgement::SourceUnsupported: return "source_unsupported";
-    case ClaimJudgement::Stale: return "stale";
-  }
-  return "fact_wrong";
-}
+constexpr auto kWireNames = vesk_base::enum_table<ClaimJudgement>({
+    {ClaimJudgement::FactWrong, "fact_wrong"},
+    {ClaimJudgement::SourceUnsupported, "source_unsupported"},
+    {ClaimJudgement::Stale, "stale"},
+});
 
-std::string_view debug_name(ClaimJudgement judgement) {
-  switch (judgement) {
-    case ClaimJudgement::FactWrong: return "FactWrong";
-    case ClaimJudgement::SourceUnsupported: return "SourceUnsupported";
-    case ClaimJudgement::Stale: return "Stale";
-  }
-  return "FactWrong";
-}
+constexpr auto kDebugNames = vesk_base::enum_table<ClaimJudgement>({
+    {ClaimJudgement::FactWrong, "FactWrong"},
+    {ClaimJudgement::SourceUnsupported, "SourceUnsupported"},
+    {ClaimJudgement::Stale, "Stale"},
+});
 
-std::optional<ClaimJudgement> claim_judgement_from_wire(std::string_view text) {
-  if (text == "fact_wrong") return ClaimJudgement::FactWrong;
-  if (text == "source_unsupported") return ClaimJudgement::SourceUnsupported;
-  if (text == "stale") return ClaimJudgement::Stale;
-  return std::nullopt;
-}
+}  // namespace
+
+std::string_view wire_name(ClaimJudgement judgement) { return kWireNames.text(judgement); }
+
+std::string_view debug_name(ClaimJudgement judgement) { return kDebugNames.text(judgement); }
+
+std::optional<ClaimJudgement> claim_judgement_from_wire(std::string_view text) { return kWireNames.parse(text); }
 
 }  // namespace vesk_server::proto

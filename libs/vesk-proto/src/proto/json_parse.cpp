@@ -1,10 +1,11 @@
 // The strict JSON reader of the control protocol. It reads bytes, checks UTF-8 in strings, bounds
-// nesting with an explicit depth count and input with a byte limit, and reports each fault with the
-// text and the position that the protocol fixes: a fault found while looking at a byte not yet taken
-// covers the text up to and including that byte; one found after a value was taken covers what was
-// taken.
+// nesting with an explicit depth count, input with a byte limit and what it holds with a budget,
+// and reports each fault with the text and the position that the protocol fixes: a fault found
+// while looking at a byte not yet taken covers the text up to and including that byte; one found
+// after a value was taken covers what was taken.
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -25,6 +26,7 @@ constexpr std::string_view kEofValue = "EOF while parsing a value";
 constexpr std::string_view kEofList = "EOF while parsing a list";
 constexpr std::string_view kEofObject = "EOF while parsing an object";
 constexpr std::string_view kEofString = "EOF while parsing a string";
+constexpr std::string_view kHoldsTooMuch = "input holds too much";
 
 bool is_eof_message(std::string_view m) { return m.starts_with("EOF while parsing"); }
 
@@ -57,7 +59,7 @@ double parse_double(std::string_view lexeme, bool& overflow) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, std::size_t held_budget) : text_(text), held_left_(held_budget) {}
 
   struct Fault {
     ReadError error;
@@ -116,6 +118,7 @@ class Parser {
         eat();
         std::string s;
         if (auto f = string_body(s)) return std::unexpected(*f);
+        if (auto f = keep_string(s)) return std::unexpected(*f);
         return Value{std::move(s)};
       }
       case '[': {
@@ -157,7 +160,7 @@ class Parser {
       first = false;
       auto v = value(depth_left);
       if (!v) return v.error();
-      items.push_back(std::move(*v));
+      if (auto f = append(items, std::move(*v))) return f;
     }
   }
 
@@ -183,6 +186,7 @@ class Parser {
   std::optional<Fault> key_and_colon(std::string& name) {
     eat();
     if (auto f = string_body(name)) return f;
+    if (auto f = keep_string(name)) return f;
     return colon();
   }
 
@@ -209,7 +213,7 @@ class Parser {
       auto v = value(depth_left);
       if (!v) return v.error();
       m.value = std::move(*v);
-      members.push_back(std::move(m));
+      if (auto f = append(members, std::move(m))) return f;
     }
   }
 
@@ -425,9 +429,34 @@ class Parser {
 
   std::string_view text() const { return text_; }
 
+  // Takes `bytes` from the budget of what the reader may hold.
+  std::optional<Fault> charge(std::size_t bytes) {
+    if (bytes > held_left_) return peek_error(kHoldsTooMuch);
+    held_left_ -= bytes;
+    return std::nullopt;
+  }
+
+  // Adds an item to a container, charging new slots before they are allocated: the container
+  // grows only by the reserve below, so what was charged is what it holds.
+  template <class T>
+  std::optional<Fault> append(std::vector<T>& items, T&& item) {
+    if (items.size() == items.capacity()) {
+      const std::size_t slots = items.empty() ? 1 : items.size() * 2;
+      if (auto f = charge((slots - items.capacity()) * sizeof(T))) return f;
+      items.reserve(slots);
+    }
+    assert(items.size() < items.capacity());
+    items.push_back(std::move(item));
+    return std::nullopt;
+  }
+
+  // A string that was read (its text was at least as long) is kept: its bytes are charged.
+  std::optional<Fault> keep_string(const std::string& s) { return charge(s.size()); }
+
  private:
   std::string_view text_;
   std::size_t i_ = 0;
+  std::size_t held_left_;
 };
 
 std::string one_of(std::span<const std::string_view> names) {
@@ -474,9 +503,9 @@ std::expected<std::size_t, Parser::Fault> read_tag(Parser& p, const TagRules& ru
 
 }  // namespace
 
-std::expected<Value, ReadError> parse(std::string_view text, std::size_t max_bytes) {
+std::expected<Value, ReadError> parse(std::string_view text, std::size_t max_bytes, HeldBudget held) {
   if (auto e = too_large(text, max_bytes)) return std::unexpected(*e);
-  Parser p(text);
+  Parser p(text, held.for_text(text.size()));
   auto v = p.value(kMaxDepth + 1);
   if (!v) return std::unexpected(v.error().error);
   if (auto t = p.trailing()) return std::unexpected(*t);
@@ -485,7 +514,7 @@ std::expected<Value, ReadError> parse(std::string_view text, std::size_t max_byt
 
 std::expected<Tagged, ReadError> parse_tagged(std::string_view text, const TagRules& rules) {
   if (auto e = too_large(text, rules.max_bytes)) return std::unexpected(*e);
-  Parser p(text);
+  Parser p(text, rules.held.for_text(text.size()));
   Tagged out;
   int c = p.skip_ws();
   if (c < 0) return std::unexpected(p.syntax_peek_error(kEofValue).error);
@@ -516,11 +545,12 @@ std::expected<Tagged, ReadError> parse_tagged(std::string_view text, const TagRu
         have_tag = true;
         continue;
       }
+      if (auto f = p.keep_string(m.name)) return std::unexpected(f->error);
       if (auto f = p.colon()) return std::unexpected(f->error);
       auto v = p.value(depth_left);
       if (!v) return std::unexpected(v.error().error);
       m.value = std::move(*v);
-      out.members.push_back(std::move(m));
+      if (auto f = p.append(out.members, std::move(m))) return std::unexpected(f->error);
     }
     p.eat();  // '}'
     if (!have_tag) return std::unexpected(p.error(missing_tag, ReadCategory::data).error);
@@ -549,7 +579,7 @@ std::expected<Tagged, ReadError> parse_tagged(std::string_view text, const TagRu
       if (f < 0) return std::unexpected(p.syntax_peek_error(kEofValue).error);
       auto v = p.value(depth_left);
       if (!v) return std::unexpected(v.error().error);
-      out.elements.push_back(std::move(*v));
+      if (auto f = p.append(out.elements, std::move(*v))) return std::unexpected(f->error);
     }
     p.eat();  // ']'
   } else {

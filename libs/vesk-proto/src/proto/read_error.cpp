@@ -1,6 +1,10 @@
+// The failure of reading a line, and how the server words it.
+
 #include "vesk_server/proto/read_error.h"
 
 #include <fmt/format.h>
+
+#include "vesk_base/enum_table.h"
 
 namespace vesk_server::proto {
 
@@ -9,15 +13,18 @@ std::string ReadError::text() const {
   return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-std::string_view category_text(ReadCategory category) {
-  switch (category) {
-    case ReadCategory::syntax: return "not valid JSON";
-    case ReadCategory::data: return "unexpected shape or type";
-    case ReadCategory::end_of_input: return "ended early";
-    case ReadCategory::io: return "could not be read";
-  }
-  return "not valid JSON";
-}
+namespace {
+
+constexpr auto kCategoryTexts = vesk_base::enum_table<ReadCategory>({
+    {ReadCategory::syntax, "not valid JSON"},
+    {ReadCategory::data, "unexpected shape or type"},
+    {ReadCategory::end_of_input, "ended early"},
+    {ReadCategory::io, "could not be read"},
+});
+
+}  // namespace
+
+std::string_view category_text(ReadCategory category) { return kCategoryTexts.text(category); }
 
 std::string malformed_request_message(const ReadError& error) {
   return fmt::format("malformed request: {} at line {} column {}", category_text(error.category), error.line,

@@ -1,7 +1,10 @@
+// Reading, writing and sorting requests, over the member tables of each op.
+
 #include "vesk_server/proto/request.h"
 
 #include <array>
 
+#include "vesk_base/try.h"
 #include "vesk_server/proto/codec.h"
 
 namespace vesk_server::proto {
@@ -43,13 +46,13 @@ constexpr auto kReaders = collect_readers(std::make_index_sequence<kOps>{});
 std::span<const std::string_view> request_wire_names() { return kWireNames; }
 
 std::expected<Request, ReadError> Request::deserialize(std::string_view text) {
-  const json::TagRules rules{"op", kWireNames, kWireNames, "internally tagged enum Request", kMaxRequestBytes};
-  auto tagged = json::parse_tagged(text, rules);
-  if (!tagged) return std::unexpected(std::move(tagged.error()));
-  auto request = kReaders[tagged->index](*tagged);
+  const json::TagRules rules{"op", kWireNames, kWireNames, "internally tagged enum Request", kMaxRequestBytes,
+                             json::HeldBudget{kRequestHeldFixedBytes, kRequestHeldBytesPerByte}};
+  const json::Tagged tagged = VESK_TRY(json::parse_tagged(text, rules));
+  auto request = kReaders[tagged.index](tagged);
   if (!request) return request;
   // What follows the request is judged only after its members.
-  if (tagged->trailing) return std::unexpected(std::move(*tagged->trailing));
+  if (tagged.trailing) return std::unexpected(*tagged.trailing);
   return request;
 }
 

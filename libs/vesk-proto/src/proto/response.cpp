@@ -1,7 +1,10 @@
+// Reading, writing, copying and showing replies, over the member tables of each kind.
+
 #include "vesk_server/proto/response.h"
 
 #include <array>
 
+#include "vesk_base/try.h"
 #include "vesk_server/proto/codec.h"
 
 namespace vesk_server::proto {
@@ -63,11 +66,10 @@ Response Response::malformed_request(const ReadError& error) {
 std::expected<Response, ReadError> Response::deserialize(std::string_view text) {
   const json::TagRules rules{"kind", kKindWireNames, kResponseWireNames, "internally tagged enum Response",
                              kMaxResponseBytes};
-  auto tagged = json::parse_tagged(text, rules);
-  if (!tagged) return std::unexpected(std::move(tagged.error()));
-  auto response = kReaders[tagged->index](*tagged);
+  const json::Tagged tagged = VESK_TRY(json::parse_tagged(text, rules));
+  auto response = kReaders[tagged.index](tagged);
   if (!response) return response;
-  if (tagged->trailing) return std::unexpected(std::move(*tagged->trailing));
+  if (tagged.trailing) return std::unexpected(*tagged.trailing);
   return response;
 }
 

@@ -1,14 +1,37 @@
+// Reading newline-ended lines from a socket through a fixed buffer.
+
 #include "vesk_server/wire/line_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <expected>
 #include <string_view>
 
 namespace vesk_server::detail {
 
-LineReader::Read LineReader::read_line() {
+namespace {
+
+// Waits until the descriptor is readable or the deadline passes: false at the deadline, errno
+// when waiting failed.
+std::expected<bool, int> readable_by(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), INT_MAX)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return std::unexpected(errno);
+  }
+}
+
+}  // namespace
+
+LineReader::Read LineReader::read_line(Deadline deadline) {
   std::string line;
   for (;;) {
     if (begin_ < end_) {
@@ -25,6 +48,11 @@ LineReader::Read LineReader::read_line() {
       if (newline != nullptr) return {Outcome::line, std::move(line), 0};
     }
     begin_ = end_ = 0;
+    if (deadline) {
+      auto readable = readable_by(fd_, *deadline);
+      if (!readable) return {Outcome::failed, {}, readable.error()};
+      if (!*readable) return {Outcome::timed_out, {}, 0};
+    }
     const ssize_t n = ::read(fd_, buffer_, kBufferBytes);
     if (n < 0) {
       if (errno == EINTR) continue;

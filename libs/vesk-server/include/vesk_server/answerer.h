@@ -13,8 +13,11 @@ namespace vesk_server {
 // The sending end of a watch stream's reply channel.
 using ReplySender = channel::Sender<proto::Response>;
 
-// One instance serves the whole process: every connection thread calls it at the same time, so an
-// implementation takes whatever locks it needs itself.
+// One instance serves the whole process: every connection thread calls `handle` and `watch` at
+// the same time, so an implementation takes whatever locks it needs itself. State that only one
+// thread may use at a time, such as a store and its database connection, sits behind a lock of
+// its own (for instance in a vesk_base::Guarded, which answers later callers with an error once a
+// holder has left by an exception, instead of handing out a half-changed store).
 class Answerer {
  public:
   virtual ~Answerer() = default;

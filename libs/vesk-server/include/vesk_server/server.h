@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/answerer.h"
+#include "vesk_server/proto/request.h"
 #include "vesk_server/proto/response.h"
 #include "vesk_server/transport_error.h"
 
@@ -17,13 +19,21 @@ namespace vesk_server {
 
 struct ServerLimits {
   // A longer request line is answered "request line too long" and its connection closed.
-  std::size_t max_line_bytes = std::size_t{1} << 20;
-  // Connections beyond this are closed as soon as they are accepted.
+  std::size_t max_line_bytes = proto::kMaxRequestBytes;
+  // A connection beyond this is answered "too many connections; try again later" and closed as
+  // soon as it is accepted.
   std::size_t max_connections = 256;
+  // A connection that does not complete its next request line within this time is closed, so a
+  // client that went quiet does not hold its place for ever. A watch stream is never idle.
+  std::chrono::milliseconds idle_timeout{60'000};
   // A reply that the peer does not take within this time closes the connection.
   std::chrono::milliseconds send_timeout{10'000};
   // A watch subscriber this many replies behind is dropped.
   std::size_t watch_queue = 256;
+  // One connection writes at most this many refusal warnings in each window of time; the rest
+  // are counted and reported in one warning.
+  std::size_t warnings_per_window = 5;
+  std::chrono::milliseconds warning_window{10'000};
 };
 
 // Ends a running `serve` from another thread. The daemon never uses it; tests and tools do.
@@ -45,7 +55,7 @@ class Server {
   // listens and narrows the socket file to 0600.
   static TransportResult<Server> bind(std::filesystem::path path);
 
-  Server(Server&& other) noexcept;
+  Server(Server&& other) noexcept = default;
   Server& operator=(Server&& other) noexcept;
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -66,11 +76,11 @@ class Server {
   void serve(std::shared_ptr<Answerer> answerer) &&;
 
  private:
-  Server(std::filesystem::path path, int listener);
+  Server(std::filesystem::path path, vesk_base::UniqueFd listener);
   void release();
 
   std::filesystem::path path_;
-  int listener_ = -1;
+  vesk_base::UniqueFd listener_;
   std::shared_ptr<const vesk_platform::peer::CodeCheck> check_;
   ServerLimits limits_;
   std::shared_ptr<StopHandle::Signal> stop_;

@@ -1,3 +1,5 @@
+// Binding the control socket: its folder, a stale socket left behind, the socket and its mode.
+
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -10,9 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "vesk_server/wire/socket_address.h"
 #include "server/stop_signal.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unique_fd.h"
+#include "vesk_server/wire/socket_address.h"
 #include "vesk_server/perms.h"
 #include "vesk_server/server.h"
 
@@ -57,27 +60,23 @@ void remove_stale_socket(const std::filesystem::path& path) {
 TransportResult<Server> Server::bind(std::filesystem::path path) {
   // The path is checked before anything is created, so that a path cut short at a NUL byte never
   // names a folder to make.
-  auto addr = detail::socket_address(path);
-  if (!addr) return std::unexpected(std::move(addr.error()));
+  const sockaddr_un addr = VESK_TRY(detail::socket_address(path));
 
   const std::filesystem::path dir = path.parent_path();
-  if (!dir.empty()) {
-    if (auto ready = prepare_folder(dir); !ready) return std::unexpected(std::move(ready.error()));
-  }
+  if (!dir.empty()) VESK_TRY(prepare_folder(dir));
   remove_stale_socket(path);
 
   UniqueFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!event) return std::unexpected(TransportError::from_errno(errno));
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener) return std::unexpected(TransportError::from_errno(errno));
-  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
     return std::unexpected(TransportError::from_errno(errno));
   // A negative backlog is taken as the system's maximum.
   if (::listen(listener.get(), -1) != 0) return std::unexpected(TransportError::from_errno(errno));
-  if (auto narrowed = perms::narrow_socket_to_0600(path); !narrowed)
-    return std::unexpected(std::move(narrowed.error()));
+  VESK_TRY(perms::narrow_socket_to_0600(path));
 
-  Server server(std::move(path), listener.release());
+  Server server(std::move(path), std::move(listener));
   server.stop_->event = std::move(event);
   return server;
 }

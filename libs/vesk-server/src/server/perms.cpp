@@ -1,3 +1,5 @@
+// Owner-only permissions of the socket file, set and verified.
+
 #include "vesk_server/perms.h"
 
 #include <sys/stat.h>

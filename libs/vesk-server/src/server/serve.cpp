@@ -1,3 +1,5 @@
+// The accept loop: one thread per connection, up to the limit.
+
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -27,7 +29,7 @@ void Server::serve(std::shared_ptr<Answerer> answerer) && {
   context->check = server.check_;
   context->limits = server.limits_;
 
-  pollfd waiting[2] = {{server.listener_, POLLIN, 0}, {server.stop_->event.get(), POLLIN, 0}};
+  pollfd waiting[2] = {{server.listener_.get(), POLLIN, 0}, {server.stop_->event.get(), POLLIN, 0}};
   for (;;) {
     if (::poll(waiting, 2, -1) < 0) {
       if (errno != EINTR) std::this_thread::sleep_for(kResourcePause);
@@ -36,12 +38,15 @@ void Server::serve(std::shared_ptr<Answerer> answerer) && {
     if (waiting[1].revents != 0) return;
     if (waiting[0].revents == 0) continue;
 
-    vesk_base::UniqueFd socket(::accept4(server.listener_, nullptr, nullptr, SOCK_CLOEXEC));
+    vesk_base::UniqueFd socket(::accept4(server.listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!socket) {
       if (short_of_resources(errno)) std::this_thread::sleep_for(kResourcePause);
       continue;
     }
-    if (context->live.load() >= context->limits.max_connections) continue;  // closed at once
+    if (context->live.load() >= context->limits.max_connections) {
+      detail::turn_away(std::move(socket));
+      continue;
+    }
     detail::start_connection(context, std::move(socket));
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+// How a running accept loop is told to stop.
 
 #include "vesk_base/unique_fd.h"
 #include "vesk_server/server.h"

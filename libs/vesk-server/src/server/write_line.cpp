@@ -1,3 +1,5 @@
+// Writing one reply as one line.
+
 #include <string>
 
 #include "vesk_server/wire/send_all.h"

@@ -3,8 +3,10 @@
 // Numbers keep the distinction the protocol makes: an integer literal within the 64-bit ranges
 // is an integer (negative ones as i64, the others as u64); everything else, -0 included, a double.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,12 +57,30 @@ struct Tagged {
   std::optional<ReadError> trailing;  // a fault after the message, reported after its members
 };
 
+inline constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+// A value held while reading costs sizeof(Value) however short its text ("0," is two bytes), so
+// the reader charges every container slot and string byte it allocates against a budget and
+// refuses the text once the budget is spent ("input holds too much", a syntax fault). The default
+// sets none: replies come from the daemon itself and are bounded by their size limit alone.
+struct HeldBudget {
+  std::size_t fixed = kUnlimited;  // allowed whatever the text's size
+  std::size_t per_byte = 0;        // allowed per byte of text
+
+  std::size_t for_text(std::size_t text_bytes) const {
+    if (fixed == kUnlimited) return kUnlimited;
+    if (per_byte != 0 && text_bytes > (kUnlimited - fixed) / per_byte) return kUnlimited;
+    return fixed + per_byte * text_bytes;
+  }
+};
+
 struct TagRules {
   std::string_view tag;                       // "op" or "kind"
   std::span<const std::string_view> accepted; // names that select a message, in variant order
   std::span<const std::string_view> listed;   // names the unknown-variant text lists
   std::string_view expecting;                 // "internally tagged enum Response"
   std::size_t max_bytes;
+  HeldBudget held{};
 };
 
 // Reads a text as one tagged message: JSON syntax, nesting, the tag and what follows the
@@ -69,7 +89,7 @@ struct TagRules {
 std::expected<Tagged, ReadError> parse_tagged(std::string_view text, const TagRules& rules);
 
 // Reads any JSON text into a value with the same rules (used by tests and fuzzing).
-std::expected<Value, ReadError> parse(std::string_view text, std::size_t max_bytes);
+std::expected<Value, ReadError> parse(std::string_view text, std::size_t max_bytes, HeldBudget held = {});
 
 inline constexpr int kMaxDepth = 127;
 

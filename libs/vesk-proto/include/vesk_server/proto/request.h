@@ -25,7 +25,16 @@ namespace vesk_server::proto {
 enum class OpClass : unsigned char { read, write, write_when_applied };
 
 // Requests longer than this are refused unread (a syntax failure): a request is one short line.
-inline constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 20;
+// The longest a client sends is an `ask` with a question of the 4,000 characters that planning
+// takes; a writer that escapes each of them as a surrogate pair ("\ud83d\ude00") makes that
+// 48,030 bytes, and the limit leaves five times as much.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{256} << 10;
+
+// What reading one request may hold: this much, plus the second constant per byte of its text.
+// A request's strings are never longer than their text and its few members and ids fit in the
+// fixed part, while `[0,0,...]` would otherwise hold some 20 bytes per byte.
+inline constexpr std::size_t kRequestHeldFixedBytes = std::size_t{16} << 10;
+inline constexpr std::size_t kRequestHeldBytesPerByte = 2;
 
 // The ops in declaration order; each lists its members in the order they are written.
 namespace request_ops {

@@ -2,7 +2,9 @@
 // Reads newline-ended lines from a socket through an 8192-byte buffer, never holding more than
 // one line of at most `max_line` bytes.
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace vesk_server::detail {
@@ -12,8 +14,9 @@ class LineReader {
   enum class Outcome {
     line,      // `line` holds one line with its newline, or the last bytes before the end
     end,       // the peer closed its side and nothing is left
-    too_long,  // more than `max_line` bytes came without a newline
-    failed,    // reading failed; `error` holds errno
+    too_long,   // more than `max_line` bytes came without a newline
+    timed_out,  // the line was not complete by the deadline
+    failed,     // reading failed; `error` holds errno
   };
   struct Read {
     Outcome outcome;
@@ -25,7 +28,10 @@ class LineReader {
 
   LineReader(int fd, std::size_t max_line) : fd_(fd), max_line_(max_line) {}
 
-  Read read_line();
+  using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+  // The next line; with a deadline, the whole line must have come by then.
+  Read read_line(Deadline deadline = std::nullopt);
 
  private:
   int fd_;
