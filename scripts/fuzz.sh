@@ -18,7 +18,7 @@ CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja \
   -DVESK_FUZZ=ON -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF >/dev/null
 # Each target as component:target:dictionary; seeds sit in the component's fuzz/seeds/<target>/.
 entries=(vesk-proto:request_fuzz:json.dict vesk-proto:response_fuzz:json.dict
-  vesk-extract:transcript_fuzz:transcript.dict)
+  vesk-extract:transcript_fuzz:transcript.dict vesk-extract:rules_fuzz:rules.dict)
 targets=()
 for e in "${entries[@]}"; do targets+=("$(cut -d: -f2 <<<"$e")"); done
 cmake --build "$build" --target "${targets[@]}"

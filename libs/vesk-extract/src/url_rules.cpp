@@ -48,8 +48,11 @@ struct UrlParts {
 
 std::optional<std::string> get_part(CURLU* url, CURLUPart part, unsigned flags) {
   char* raw = nullptr;
-  if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || raw == nullptr) return std::nullopt;
+  const CURLUcode code = curl_url_get(url, part, &raw, flags);
+  // libcurl may hand back a string with an error (a host that fails its punycode conversion): it is
+  // ours to free either way.
   std::unique_ptr<char, CurlStringDeleter> owned(raw);
+  if (code != CURLUE_OK || raw == nullptr) return std::nullopt;
   return std::string(raw);
 }
 
@@ -58,7 +61,9 @@ std::optional<UrlParts> split_url(std::string_view text) {
   std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
   if (!url) return std::nullopt;
   const std::string owned(text);
-  if (curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
+  if (curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK) {
+    return std::nullopt;
+  }
   auto host = get_part(url.get(), CURLUPART_HOST, CURLU_PUNYCODE);
   if (!host || host->empty()) return std::nullopt;
   std::ranges::transform(*host, host->begin(), ascii::to_lower);

@@ -50,6 +50,8 @@ TEST(FromUrl, TableOfUrls) {
       {"https://github.com/acme/widget/tree/12", {"org:acme", "repo:acme/widget"}},
       {"https://user@github.com:8443/acme/widget", {"org:acme", "repo:acme/widget"}},
       {"https://github.com/", {}},
+      {"https://github.com/Acme/Wïdget", {"org:acme", "repo:acme/wïdget"}},
+      {"https://github.com/acme/widget/blob/main/a b.md", {"org:acme", "repo:acme/widget"}},
       {"github.com/acme/widget", {}},
       {"https://gitlab.com/acme/widget", {}},
       {"https://notgithub.com/acme/widget", {}},
