@@ -3,6 +3,8 @@
 // running on a thread of its own, and a raw client connection.
 
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -148,6 +150,14 @@ class RunningServer {
   }
   const fs::path& path() const { return path_; }
   FakeAnswerer& answerer() { return *answerer_; }
+  // The CPU time used so far by the thread that runs the accept loop.
+  std::chrono::nanoseconds accept_loop_cpu() {
+    clockid_t clock{};
+    timespec ts{};
+    if (::pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 || ::clock_gettime(clock, &ts) != 0)
+      throw std::runtime_error("no thread CPU clock");
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+  }
 
  private:
   std::shared_ptr<FakeAnswerer> answerer_;

@@ -88,12 +88,6 @@ bool earlier_connections_ended() {
   return wait_until([] { return status_value("Threads:") <= 2; });
 }
 
-std::chrono::microseconds cpu_time() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  auto us = [](const timeval& tv) { return std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec); };
-  return us(usage.ru_utime) + us(usage.ru_stime);
-}
 
 TEST_F(Limits, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
   ASSERT_TRUE(earlier_connections_ended());
@@ -113,10 +107,12 @@ TEST_F(Limits, OutOfDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
   std::strncpy(addr.sun_path, server_.path().c_str(), sizeof addr.sun_path - 1);
   for (const auto& fd : sockets) ASSERT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
-  const auto before = cpu_time();
+  // Only the accept loop's own thread is measured: a loop that waits between attempts uses next
+  // to nothing, a spinning one takes whatever share of a core the machine leaves it.
+  const auto before = server_.accept_loop_cpu();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const auto spent = cpu_time() - before;
-  EXPECT_LT(spent, std::chrono::milliseconds(100)) << "the accept loop spun while out of descriptors";
+  const auto spent = server_.accept_loop_cpu() - before;
+  EXPECT_LT(spent, std::chrono::milliseconds(25)) << "the accept loop spun while out of descriptors";
 
   fillers.clear();
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
