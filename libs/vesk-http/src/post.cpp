@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cassert>
@@ -126,6 +127,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// Sockets are opened close-on-exec, as every descriptor of ours: a program the daemon starts must
+// not inherit a connection to the provider.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 void add_header(List& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list.get(), line.c_str());
   if (grown != nullptr) {
@@ -180,6 +187,7 @@ std::expected<Reply, Failure> post(const Request& request) {
   curl_easy_setopt(e, CURLOPT_TIMEOUT, timeout_secs);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   if (verdict == address::Verdict::Loopback) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 
 #include "vesk_testing/fake_http.h"
 #include "vesk_testing/scoped_env.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_http {
 namespace {
@@ -172,6 +176,37 @@ TEST(Post, AProviderThatNeverAnswersTimesOut) {
   auto reply = post(r);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), (Failure{FailureKind::Exchange, "timeout"}));
+}
+
+// The descriptors of this process connected to `port` on the loopback address.
+std::vector<int> connected_to(int port) {
+  std::vector<int> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port)
+      out.push_back(fd);
+  }
+  return out;
+}
+
+TEST(Post, TheConnectionIsCloseOnExec) {
+  FakeHttp fake;
+  fake.reply_hang();
+  Request r = request_to(fake);
+  r.timeout_secs = 60;
+  std::vector<int> fds;
+  std::thread client([&] { (void)post(r); });
+  EXPECT_TRUE(vesk_testing::wait_until([&] {
+    fds = connected_to(fake.port());
+    return !fds.empty();
+  }));
+  for (int fd : fds) EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
+  // Shut the connection from this side: the request ends at once instead of at its time-out.
+  for (int fd : fds) ::shutdown(fd, SHUT_RDWR);
+  client.join();
 }
 
 TEST(Post, FailuresBeforeAReplyNameWhatFailed) {
