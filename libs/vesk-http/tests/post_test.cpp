@@ -160,6 +160,15 @@ TEST(Post, ReplyBodiesAreBounded) {
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), (Failure{FailureKind::TooLarge, "a reply larger than 1000 bytes"}));
 
+  // Headers are bounded too: 64 KiB in all.
+  ScriptedReply big_headers;
+  big_headers.body = "{}";
+  big_headers.headers = {{"x-padding", std::string(70'000, 'h')}};
+  fake.reply(big_headers);
+  auto headers_over = post(r);
+  ASSERT_FALSE(headers_over);
+  EXPECT_EQ(headers_over.error(), (Failure{FailureKind::TooLarge, "headers larger than 65536 bytes"}));
+
   // A large error body still gives its status: nobody reads it as data.
   fake.reply_json(std::string(5'000'000, 'e'), 503);
   auto error_status = post(r);
