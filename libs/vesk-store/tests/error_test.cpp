@@ -35,6 +35,7 @@ TEST(StoreError, EveryVariantDisplaysItsText) {
       {InvalidFeedback{"claim text is empty"}, "invalid claim feedback: claim text is empty"},
       {InvalidSemanticState{"bad key"}, "invalid semantic state: bad key"},
       {InvalidContextPackage{"recorded again"}, "invalid context package: recorded again"},
+      {InvalidCredential{"it holds a control character"}, "invalid provider credential: it holds a control character"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.text) << c.error.debug();
 }

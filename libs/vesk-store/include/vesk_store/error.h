@@ -66,13 +66,16 @@ struct InvalidSemanticState {
 struct InvalidContextPackage {
   std::string text;
 };
+struct InvalidCredential {
+  std::string_view text;
+};
 
 class Error {
  public:
   // Declaration order is the order of the debug form.
   using Variant = std::variant<Sqlite, Migration, FormatFromTheFuture, LadderChanged, Keychain, KeychainAsleep, Rng,
                                MalformedKey, NotEncryptedOrWrongKey, SqliteTooOld, Io, WriterGone, InvalidFeedback,
-                               InvalidSemanticState, InvalidContextPackage>;
+                               InvalidSemanticState, InvalidContextPackage, InvalidCredential>;
 
   template <class V>
     requires std::is_constructible_v<Variant, V&&>

@@ -1,5 +1,6 @@
 #include "vesk_base/unicode.h"
 #include "vesk_store/store.h"
+#include "vesk_types/provider_key.h"
 
 namespace vesk_store {
 
@@ -16,6 +17,9 @@ std::optional<std::string> Store::provider_credential(std::string_view service) 
 
 Result<void> Store::set_provider_credential(std::string_view service, std::string_view secret, std::int64_t now_ms) {
   std::string_view trimmed = vesk_base::unicode::trim(secret);
+  // The secret goes into a request header, where a control character would split the header.
+  if (vesk_types::has_control_character(trimmed))
+    return std::unexpected(Error(error::InvalidCredential{"it holds a control character"}));
   auto r = trimmed.empty()
                ? conn_.execute("DELETE FROM provider_credentials WHERE service = ?1", service)
                : conn_.execute(

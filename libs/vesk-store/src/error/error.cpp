@@ -67,6 +67,7 @@ std::string Error::message() const {
           [](const InvalidFeedback& e) { return fmt::format("invalid claim feedback: {}", e.text); },
           [](const InvalidSemanticState& e) { return fmt::format("invalid semantic state: {}", e.text); },
           [](const InvalidContextPackage& e) { return fmt::format("invalid context package: {}", e.text); },
+          [](const InvalidCredential& e) { return fmt::format("invalid provider credential: {}", e.text); },
       },
       value_);
 }
@@ -105,6 +106,7 @@ std::string Error::debug() const {
           [](const InvalidFeedback& e) { return fmt::format("InvalidFeedback({})", debug_quoted(e.text)); },
           [](const InvalidSemanticState& e) { return fmt::format("InvalidSemanticState({})", debug_quoted(e.text)); },
           [](const InvalidContextPackage& e) { return fmt::format("InvalidContextPackage({})", debug_quoted(e.text)); },
+          [](const InvalidCredential& e) { return fmt::format("InvalidCredential({})", debug_quoted(e.text)); },
       },
       value_);
 }
