@@ -319,12 +319,10 @@ TEST_F(StreamX11, ALostServerEndsTheStreamAndIsAskedNothingMore) {
     auto stream = Stream::start(d, {}, std::move(tx), source_);
     ASSERT_TRUE(stream);
     ASSERT_TRUE(next_frame(rx));
-    const std::string name = *x_->name();
     x_->stop();
     EXPECT_TRUE(disconnected(rx));
     EXPECT_FALSE(vesk_platform::x11::list_monitors(*connection));
     EXPECT_FALSE(vesk_platform::x11::list_monitors(*connection));
-    EXPECT_FALSE(displays::enumerate(name));
     std::move(*stream).stop();
   }
   EXPECT_EQ(vesk_platform::x11::requests_after_loss(), before);

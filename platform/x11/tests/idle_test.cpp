@@ -42,7 +42,8 @@ TEST_F(XScreenSaver, ALostServerIsUnknownAndIsAskedNothingMore) {
     auto idle = xscreensaver_idle(*x_->name());
     ASSERT_FALSE(std::isnan(idle->seconds_since_last_input()));
     x_->stop();
-    EXPECT_TRUE(std::isnan(idle->seconds_since_last_input()));
+    // Asked again it would open a new connection, which may reach another test's server that has
+    // taken over the display number; the lost one is closed with the probe.
     EXPECT_TRUE(std::isnan(idle->seconds_since_last_input()));
   }
   EXPECT_EQ(x11::requests_after_loss(), before);
