@@ -1,18 +1,21 @@
-// Capture streams against a private Xvfb server: frames per display, drops on a full channel,
-// excluded windows blacked out, and refreshing the exclusions.
+// Capture streams against a private Xvfb server: frames per display, what a still screen hands
+// over, drops on a full channel, excluded windows blacked out, refreshing the exclusions, and a
+// server that goes away under a running stream.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
+#include "vesk_capture/change.h"
 #include "vesk_capture/displays.h"
 #include "vesk_capture/stream.h"
 #include "vesk_capture/windows_list.h"
+#include "vesk_platform/x11_connection.h"
 #include "vesk_platform/x11_monitors.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_platform/x11_window_list.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_capture::stream::imp {
 namespace {
@@ -31,9 +34,10 @@ class StreamX11 : public ::testing::Test {
     source_ = {*x_->name(), kInterval};
   }
 
-  // The display covering `rect`, added as a monitor.
+  // The display covering `rect`, added as a monitor. The first one takes the screen's output, so
+  // that the server's own whole-screen monitor, which would cover it, goes away.
   displays::Display monitor(const std::string& name, vesk_platform::x11::PixelRect rect) {
-    EXPECT_TRUE(x_->add_monitor(name, rect));
+    EXPECT_TRUE(x_->add_monitor(name, rect, {.take_output = monitors_added_++ == 0}));
     auto all = displays::enumerate(*x_->name());
     EXPECT_TRUE(all);
     for (const auto& d : *all)
@@ -50,6 +54,24 @@ class StreamX11 : public ::testing::Test {
     return std::move(*got);
   }
 
+  // The next frame that shows nothing new: none of it dirty, or nothing said about it.
+  static std::optional<Frame> next_quiet_frame(FrameReceiver& rx) {
+    for (int i = 0; i < 20; ++i) {
+      auto f = next_frame(rx);
+      if (!f) return std::nullopt;
+      if (!f->dirty_area || *f->dirty_area == 0.0) return f;
+    }
+    return std::nullopt;
+  }
+
+  // Waits until every sender of the channel is gone: a stream's capture thread has ended.
+  static bool disconnected(FrameReceiver& rx) {
+    return vesk_testing::wait_until([&] {
+      auto got = rx.try_recv();
+      return !got && got.error() == vesk_base::channel::TryRecvError::disconnected;
+    });
+  }
+
   static const std::uint8_t* pixel(const Frame& f, std::uint32_t x, std::uint32_t y) {
     const auto* b = f.image.buffer();
     return b->base_address() + y * b->bytes_per_row() + 4 * x;
@@ -57,6 +79,7 @@ class StreamX11 : public ::testing::Test {
 
   std::unique_ptr<TestServer> x_;
   CaptureSource source_;
+  int monitors_added_ = 0;
 };
 
 TEST_F(StreamX11, EachDisplayDeliversFramesOfItsSize) {
@@ -102,10 +125,11 @@ TEST_F(StreamX11, DirtyAreaFollowsWhatChanged) {
   auto first = next_frame(rx);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->dirty_area, 400.0 * 300.0);  // nothing known yet: the whole frame
-  // An unchanged screen reports nothing dirty.
+  // An unchanged screen is a complete frame that says nothing about dirty areas.
   auto quiet = next_frame(rx);
   ASSERT_TRUE(quiet);
-  EXPECT_EQ(quiet->dirty_area, 0.0);
+  EXPECT_EQ(quiet->dirty_area, std::nullopt);
+  EXPECT_EQ(quiet->status, kStatusComplete);
 
   x_->set_color(w, 0xFF0000);
   bool saw_change = false;
@@ -124,13 +148,67 @@ TEST_F(StreamX11, DirtyAreaFollowsWhatChanged) {
   std::move(*stream).stop();
 }
 
+// The detector's periodic floor applies to a still screen: kept again once the interval passed.
+TEST_F(StreamX11, AStillScreenIsKeptAgainOnceTheFloorPasses) {
+  const auto d = monitor("D", {0, 0, 400, 300});
+  x_->create_window({.area = {0, 0, 200, 300}, .color = 0xFFFFFF});
+  auto [tx, rx] = channel(64);
+  auto stream = Stream::start(d, {}, tx, source_);
+  ASSERT_TRUE(stream);
+  auto first = next_frame(rx);
+  ASSERT_TRUE(first);
+  change::Detector detector;
+  ASSERT_TRUE(detector.should_keep(*first, 1'000));
+  auto still = next_quiet_frame(rx);
+  ASSERT_TRUE(still);
+  EXPECT_FALSE(detector.should_keep(*still, 60'000));  // the same screen within the interval
+  EXPECT_TRUE(detector.should_keep(*still, 121'000));  // the floor
+  EXPECT_FALSE(detector.should_keep(*still, 122'000));
+  std::move(*stream).stop();
+}
+
+// Frames the pipeline never saw (a full channel, an exclusion update) leave a still screen that
+// shows something new: it is recorded all the same.
+TEST_F(StreamX11, AStillScreenWhoseChangeWasDroppedIsRecorded) {
+  const auto d = monitor("D", {0, 0, 400, 300});
+  const std::uint32_t left = x_->create_window({.area = {0, 0, 200, 300}, .color = 0xFFFFFF});
+  const std::uint32_t right = x_->create_window({.area = {200, 0, 200, 300}, .color = 0x000000});
+  auto [tx, rx] = channel(64);
+  auto stream = Stream::start(d, {}, tx, source_);
+  ASSERT_TRUE(stream);
+
+  // The display's first frame is dropped: a fresh detector meets only still frames.
+  ASSERT_TRUE(next_frame(rx));
+  auto still = next_quiet_frame(rx);
+  ASSERT_TRUE(still);
+  change::Detector fresh;
+  EXPECT_TRUE(fresh.should_keep(*still, 5'000));
+
+  // A kept screen, then a change whose frames are dropped, then stillness.
+  change::Detector detector;
+  ASSERT_TRUE(detector.should_keep(*still, 10'000));
+  x_->set_color(left, 0x000000);
+  x_->set_color(right, 0xFFFFFF);
+  std::optional<Frame> changed;
+  for (int i = 0; i < 20 && !changed; ++i) {
+    auto f = next_frame(rx);
+    ASSERT_TRUE(f);
+    if (f->dirty_area && *f->dirty_area > 0) changed = std::move(f);
+  }
+  ASSERT_TRUE(changed);
+  auto after = next_quiet_frame(rx);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(pixel(*after, 100, 100)[0], 0x00);  // it shows the change
+  EXPECT_TRUE(detector.should_keep(*after, 11'000));
+  std::move(*stream).stop();
+}
+
 TEST_F(StreamX11, AFullChannelDropsAndCountsWithoutBlocking) {
   const auto d = monitor("D", {0, 0, 64, 64});
   auto [tx, rx] = channel(1);
   auto stream = Stream::start(d, {}, tx, source_);
   ASSERT_TRUE(stream);
-  std::this_thread::sleep_for(kInterval * 8);
-  EXPECT_GE(stream->dropped(), 3u);
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return stream->dropped() >= 3; }));
   const auto before = std::chrono::steady_clock::now();
   std::move(*stream).stop();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);  // the producer never waited on the channel
@@ -167,11 +245,12 @@ TEST_F(StreamX11, ExcludedWindowsAreBlackInEveryFrame) {
   }
   // The blackout follows the window when it moves.
   x_->move_window(vault, {60, 20, 100, 80});
-  std::this_thread::sleep_for(kInterval * 3);
-  while (rx.try_recv()) {
+  const std::int64_t moved_at = monotonic_ns();
+  std::optional<Frame> moved;
+  while (!moved || moved->pts_ns <= moved_at) {  // a frame begun after the move
+    moved = next_frame(rx);
+    ASSERT_TRUE(moved);
   }
-  auto moved = next_frame(rx);
-  ASSERT_TRUE(moved);
   check(*moved, 60);
   std::move(stream).stop();
 }
@@ -180,7 +259,7 @@ TEST_F(StreamX11, RefreshingTheExclusions) {
   const auto d = monitor("D", {0, 0, 400, 300});
   const std::uint32_t a = x_->create_window({.area = {0, 0, 100, 100}, .title = "A", .class_name = "A"});
   auto [tx, rx] = channel(4);
-  auto stream = Stream::start(d, {}, tx, source_);
+  auto stream = Stream::start(d, {}, std::move(tx), source_);
   ASSERT_TRUE(stream);
   auto windows = vesk_platform::x11::x11_window_source(*x_->name());
 
@@ -216,7 +295,7 @@ TEST_F(StreamX11, RefreshingTheExclusions) {
   windowlist::WindowSnapshot fake;
   fake.windows.push_back(windows::WindowInfo{.number = 77, .bounds = {0, 0, 10, 10}});
   const exclusion::WindowTest all = [](const windows::WindowInfo&) { return true; };
-  std::this_thread::sleep_for(kInterval * 4);  // the capture thread notices the lost server
+  ASSERT_TRUE(disconnected(rx));  // the capture thread noticed the lost server and ended
   EXPECT_TRUE(stream->refresh_exclusions(fake, all));
   EXPECT_TRUE(stream->dropping());
   EXPECT_NE(stream->excluded(), std::vector<std::uint32_t>{77});
@@ -226,6 +305,27 @@ TEST_F(StreamX11, RefreshingTheExclusions) {
   same.windows.push_back(windows::WindowInfo{.number = cover, .bounds = {20, 20, 10, 10}});
   EXPECT_TRUE(stream->refresh_exclusions(same, all));
   std::move(*stream).stop();
+}
+
+// At a logout the server goes away under running streams and the daemon's monitor queries.
+TEST_F(StreamX11, ALostServerEndsTheStreamAndIsAskedNothingMore) {
+  const auto d = monitor("D", {0, 0, 64, 64});
+  const std::uint64_t before = vesk_platform::x11::requests_after_loss();
+  {
+    auto connection = vesk_platform::x11::Connection::open(*x_->name());
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(vesk_platform::x11::list_monitors(*connection));
+    auto [tx, rx] = channel(4);
+    auto stream = Stream::start(d, {}, std::move(tx), source_);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(next_frame(rx));
+    x_->stop();
+    EXPECT_TRUE(disconnected(rx));
+    EXPECT_FALSE(vesk_platform::x11::list_monitors(*connection));
+    EXPECT_FALSE(vesk_platform::x11::list_monitors(*connection));
+    std::move(*stream).stop();
+  }
+  EXPECT_EQ(vesk_platform::x11::requests_after_loss(), before);
 }
 
 TEST_F(StreamX11, DisplaysTheServerNoLongerHasAreSkipped) {
@@ -245,6 +345,22 @@ TEST_F(StreamX11, DisplaysTheServerNoLongerHasAreSkipped) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), StreamError::Kind::Start);
   EXPECT_EQ(failed.error().text(), "could not start the stream: the area lies outside the X screen");
+}
+
+TEST(StreamErrorText, EachVariant) {
+  const struct {
+    StreamError error;
+    const char* text;
+    const char* debug;
+  } cases[] = {
+      {StreamError::start("timed out"), "could not start the stream: timed out", "Start(\"timed out\")"},
+      {StreamError::add_output("no"), "could not attach the stream output: no", "AddOutput(\"no\")"},
+      {StreamError::no_display(), "no SCDisplay matched", "NoDisplay"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.text(), c.text);
+    EXPECT_EQ(c.error.debug(), c.debug);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -11,14 +10,11 @@
 
 #include "vesk_platform/idle.h"
 #include "vesk_platform/x11_connection.h"
+#include "x11_internal.h"
 
 namespace vesk_platform::idle {
 
 namespace {
-
-struct DisplayClose {
-  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
-};
 
 class XScreenSaverIdle final : public InputIdle {
  public:
@@ -26,44 +22,32 @@ class XScreenSaverIdle final : public InputIdle {
 
   double seconds_since_last_input() override {
     std::lock_guard lock(mutex_);
-    if (broken_) {
-      // The connection is dead; Xlib still owns its memory, which closing releases.
-      display_.reset();
-      broken_ = false;
-    }
-    if (!display_ && !open()) return std::numeric_limits<double>::quiet_NaN();
-    Status ok = XScreenSaverQueryInfo(display_.get(), DefaultRootWindow(display_.get()), info_.get());
-    if (!ok || broken_) return std::numeric_limits<double>::quiet_NaN();
+    // A lost connection is only closed, and a new one opened on the next call.
+    if (connection_ && connection_->broken()) connection_.reset();
+    if (!connection_ && !open()) return std::numeric_limits<double>::quiet_NaN();
+    const Status ok = XScreenSaverQueryInfo(connection_->get(), connection_->root(), info_.get());
+    if (!ok || connection_->broken()) return std::numeric_limits<double>::quiet_NaN();
     return static_cast<double>(info_->idle) / 1000.0;
   }
 
  private:
-  static void on_connection_lost(Display*, void* self) { static_cast<XScreenSaverIdle*>(self)->broken_ = true; }
-
   bool open() {
-    x11::install_error_handlers_once();
-    Display* raw = XOpenDisplay(name_.empty() ? nullptr : name_.c_str());
-    if (raw == nullptr) return false;
-    std::unique_ptr<Display, DisplayClose> display(raw);
-    XSetIOErrorExitHandler(raw, &XScreenSaverIdle::on_connection_lost, this);
+    auto connection = x11::Connection::open(name_);
+    // The extension's first call comes after a round trip (see Connection::alive).
+    if (!connection || !connection->alive()) return false;
     int event_base = 0;
     int error_base = 0;
-    if (!XScreenSaverQueryExtension(raw, &event_base, &error_base)) return false;
+    if (!XScreenSaverQueryExtension(connection->get(), &event_base, &error_base) || connection->broken()) return false;
     if (!info_) info_.reset(XScreenSaverAllocInfo());
     if (!info_) return false;
-    display_ = std::move(display);
+    connection_ = std::move(connection);
     return true;
   }
 
-  struct InfoFree {
-    void operator()(XScreenSaverInfo* info) const noexcept { XFree(info); }
-  };
-
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards connection_ and info_: one query at a time
   std::string name_;
-  std::unique_ptr<Display, DisplayClose> display_;
-  std::unique_ptr<XScreenSaverInfo, InfoFree> info_;
-  bool broken_ = false;
+  std::unique_ptr<x11::Connection> connection_;
+  std::unique_ptr<XScreenSaverInfo, x11::XFreeDeleter> info_;  // filled by each query
 };
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <map>
 #include <memory>
 
+#include "vesk_base/try.h"
+#include "x11_internal.h"
+
 namespace vesk_platform::x11 {
 namespace {
 
@@ -44,36 +47,68 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-struct XFreeDeleter {
-  void operator()(void* p) const noexcept {
-    if (p != nullptr) XFree(p);
-  }
-};
-
 std::string atom_name(Display* display, Atom atom) {
   std::unique_ptr<char, XFreeDeleter> name(XGetAtomName(display, atom));
   return name ? std::string(name.get()) : std::string();
 }
 
+// Nothing more is asked of a lost connection (see Connection).
+std::expected<void, MonitorsError> still_there(const Connection& connection) {
+  if (connection.broken()) return std::unexpected(MonitorsError::no_display);
+  return {};
+}
+
 // The EDID of the first output of the monitor that has one.
-std::optional<std::vector<std::uint8_t>> edid_of(Display* display, const XRRMonitorInfo& monitor) {
-  const Atom edid_atom = XInternAtom(display, RR_PROPERTY_RANDR_EDID, True);
+std::expected<std::optional<std::vector<std::uint8_t>>, MonitorsError> edid_of(Connection& connection,
+                                                                                Atom edid_atom,
+                                                                                const XRRMonitorInfo& monitor) {
   if (edid_atom == None) return std::nullopt;
   for (int i = 0; i < monitor.noutput; ++i) {
+    VESK_TRY(still_there(connection));
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    ErrorTrap trap(display);
-    const int status = XRRGetOutputProperty(display, monitor.outputs[i], edid_atom, 0, 256, False,
-                                            False, AnyPropertyType, &type, &format, &count, &after,
-                                            &data);
+    ErrorTrap trap(connection);
+    const int status = XRRGetOutputProperty(connection.get(), monitor.outputs[i], edid_atom, 0, 256, False, False,
+                                            AnyPropertyType, &type, &format, &count, &after, &data);
     std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    if (status != Success || trap.failed() || data == nullptr) continue;
+    const bool failed = trap.failed();
+    VESK_TRY(still_there(connection));
+    if (status != Success || failed || data == nullptr) continue;
     if (format == 8 && count >= 128) return std::vector<std::uint8_t>(data, data + count);
   }
   return std::nullopt;
+}
+
+// A server without RandR 1.5 shows one monitor: the whole screen.
+std::expected<Monitor, MonitorsError> whole_screen(Connection& connection) {
+  Display* display = connection.get();
+  const int screen = DefaultScreen(display);
+  Monitor whole;
+  whole.name = "screen";
+  whole.id = static_cast<std::uint32_t>(XInternAtom(display, "screen", False));
+  VESK_TRY(still_there(connection));
+  whole.area = {0, 0, static_cast<std::uint32_t>(DisplayWidth(display, screen)),
+                static_cast<std::uint32_t>(DisplayHeight(display, screen))};
+  whole.uuid = uuid_from_name(whole.name);
+  return whole;
+}
+
+// RandR 1.5, which lists monitors, is there.
+std::expected<bool, MonitorsError> has_monitors(Connection& connection) {
+  Display* display = connection.get();
+  int event_base = 0;
+  int error_base = 0;
+  const bool randr = XRRQueryExtension(display, &event_base, &error_base);
+  VESK_TRY(still_there(connection));
+  if (!randr) return false;
+  int major = 0;
+  int minor = 0;
+  const bool answered = XRRQueryVersion(display, &major, &minor);
+  VESK_TRY(still_there(connection));
+  return answered && (major > 1 || (major == 1 && minor >= 5));
 }
 
 }  // namespace
@@ -83,59 +118,55 @@ std::string uuid_from_edid(std::span<const std::uint8_t> edid) { return uuid_of(
 std::string uuid_from_name(std::string_view name) { return uuid_of(kNameContext, bytes_of(name)); }
 
 std::expected<std::vector<Monitor>, MonitorsError> list_monitors(Connection& connection) {
-  Display* display = connection.get();
-  if (connection.broken()) return std::unexpected(MonitorsError::no_display);
-  int event_base = 0;
-  int error_base = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(display, &event_base, &error_base) ||
-      !XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 5)) {
-    const int screen = DefaultScreen(display);
-    Monitor whole;
-    whole.name = "screen";
-    whole.id = static_cast<std::uint32_t>(XInternAtom(display, "screen", False));
-    whole.area = {0, 0, static_cast<std::uint32_t>(DisplayWidth(display, screen)),
-                  static_cast<std::uint32_t>(DisplayHeight(display, screen))};
-    whole.uuid = uuid_from_name(whole.name);
-    if (connection.broken()) return std::unexpected(MonitorsError::no_display);
-    return std::vector<Monitor>{std::move(whole)};
-  }
+  // RandR's first call on a connection sets the extension up from a reply it never checks, which a
+  // lost server leaves unfilled; a round trip first makes a loss show as a loss.
+  if (!connection.alive()) return std::unexpected(MonitorsError::no_display);
+  if (!VESK_TRY(has_monitors(connection))) return std::vector<Monitor>{VESK_TRY(whole_screen(connection))};
 
+  Display* display = connection.get();
   int count = 0;
   std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> infos(
       XRRGetMonitors(display, connection.root(), True, &count), &XRRFreeMonitors);
-  if (connection.broken()) return std::unexpected(MonitorsError::no_display);
+  VESK_TRY(still_there(connection));
+  if (!infos) count = 0;
+  const Atom edid_atom = count > 0 ? XInternAtom(display, RR_PROPERTY_RANDR_EDID, True) : None;
 
   std::vector<Monitor> monitors;
   std::vector<std::optional<std::vector<std::uint8_t>>> edids;
-  for (int i = 0; infos && i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     const XRRMonitorInfo& info = infos.get()[i];
     if (info.width <= 0 || info.height <= 0) continue;
+    VESK_TRY(still_there(connection));
     Monitor m;
     m.name = atom_name(display, info.name);
     m.id = static_cast<std::uint32_t>(info.name);
-    m.area = {info.x, info.y, static_cast<std::uint32_t>(info.width),
-              static_cast<std::uint32_t>(info.height)};
+    m.area = {info.x, info.y, static_cast<std::uint32_t>(info.width), static_cast<std::uint32_t>(info.height)};
     m.randr_primary = info.primary != 0;
-    edids.push_back(edid_of(display, info));
+    edids.push_back(VESK_TRY(edid_of(connection, edid_atom, info)));
     m.has_edid = edids.back().has_value();
     monitors.push_back(std::move(m));
   }
+  VESK_TRY(still_there(connection));  // names and atoms read from a lost connection are not names
 
+  std::vector<Monitor> kept;
+  std::vector<std::optional<std::vector<std::uint8_t>>> kept_edids;
+  for (const std::size_t i : each_area_once(monitors)) {
+    kept.push_back(std::move(monitors[i]));
+    kept_edids.push_back(std::move(edids[i]));
+  }
   std::map<std::vector<std::uint8_t>, int> edid_uses;
-  for (const auto& edid : edids)
+  for (const auto& edid : kept_edids)
     if (edid) ++edid_uses[*edid];
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (!edids[i]) {
-      monitors[i].uuid = uuid_from_name(monitors[i].name);
-    } else if (edid_uses[*edids[i]] > 1) {
-      monitors[i].uuid = uuid_of(kEdidContext, *edids[i], monitors[i].name);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!kept_edids[i]) {
+      kept[i].uuid = uuid_from_name(kept[i].name);
+    } else if (edid_uses[*kept_edids[i]] > 1) {
+      kept[i].uuid = uuid_of(kEdidContext, *kept_edids[i], kept[i].name);
     } else {
-      monitors[i].uuid = uuid_from_edid(*edids[i]);
+      kept[i].uuid = uuid_from_edid(*kept_edids[i]);
     }
   }
-  return monitors;
+  return kept;
 }
 
 }  // namespace vesk_platform::x11

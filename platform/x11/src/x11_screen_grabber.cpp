@@ -15,6 +15,7 @@
 #include <map>
 
 #include "vesk_platform/x11_connection.h"
+#include "x11_internal.h"
 
 namespace vesk_platform::x11 {
 namespace {
@@ -33,6 +34,10 @@ std::optional<PixelRect> clip_to(const PixelRect& area, std::int64_t x, std::int
                    static_cast<std::uint32_t>(right - left), static_cast<std::uint32_t>(bottom - top)};
 }
 
+struct ImageDestroy {
+  void operator()(XImage* image) const noexcept { XDestroyImage(image); }
+};
+
 }  // namespace
 
 struct ScreenGrabber::State {
@@ -49,13 +54,12 @@ struct ScreenGrabber::State {
   std::map<std::uint32_t, Window> top_levels;
 
   ~State() {
-    if (connection && !connection->broken()) {
-      Display* d = connection->get();
-      if (region != 0) XFixesDestroyRegion(d, region);
-      if (damage != 0) XDamageDestroy(d, damage);
-      if (shm_attached) XShmDetach(d, &shm);
-      XSync(d, False);
-    }
+    // The server's resources go with the connection anyway; a lost one is asked nothing.
+    const auto usable = [this] { return connection && !connection->broken(); };
+    if (usable() && region != 0) XFixesDestroyRegion(display(), region);
+    if (usable() && damage != 0) XDamageDestroy(display(), damage);
+    if (usable() && shm_attached) XShmDetach(display(), &shm);
+    if (usable()) XSync(display(), False);
     if (image != nullptr) {
       image->data = nullptr;  // the pixels belong to the shared segment, not to Xlib
       XDestroyImage(image);
@@ -81,7 +85,7 @@ struct ScreenGrabber::State {
     }
     image->data = shm.shmaddr;
     shm.readOnly = False;
-    ErrorTrap trap(d);
+    ErrorTrap trap(*connection);
     XShmAttach(d, &shm);
     const bool failed = trap.failed();
     // Marked for removal at once: the segment goes with the last detach, also after a crash.
@@ -91,40 +95,48 @@ struct ScreenGrabber::State {
     return {};
   }
 
+  // Without damage reports every grab counts as all changed. Each extension's first call comes
+  // after a round trip (see Connection::alive).
   void setup_damage() {
     Display* d = display();
     int event_base = 0;
     int error_base = 0;
-    if (!XDamageQueryExtension(d, &event_base, &error_base)) return;
+    if (!connection->alive() || !XDamageQueryExtension(d, &event_base, &error_base)) return;
     int major = 0;
     int minor = 0;
-    if (!XDamageQueryVersion(d, &major, &minor) || !XFixesQueryExtension(d, &event_base, &error_base))
-      return;
-    ErrorTrap trap(d);
+    if (connection->broken() || !XDamageQueryVersion(d, &major, &minor)) return;
+    if (!connection->alive() || !XFixesQueryExtension(d, &event_base, &error_base)) return;
+    if (connection->broken()) return;
+    ErrorTrap trap(*connection);
     damage = XDamageCreate(d, DefaultRootWindow(d), XDamageReportNonEmpty);
-    region = XFixesCreateRegion(d, nullptr, 0);
+    if (!connection->broken()) region = XFixesCreateRegion(d, nullptr, 0);
     if (trap.failed()) {
       damage = 0;
       region = 0;
     }
   }
 
-  // Everything damaged since the last call, relative to the area; the damage is emptied.
+  // Everything damaged since the last call, relative to the area; the damage is emptied. None
+  // without damage reports, or when the connection is lost on the way.
   std::optional<std::vector<PixelRect>> take_damage() {
     if (damage == 0) return std::nullopt;
     Display* d = display();
-    while (XPending(d) > 0) {  // the notifications only say "something changed"
+    while (!connection->broken() && XPending(d) > 0) {  // the notifications only say "something changed"
       XEvent event;
       XNextEvent(d, &event);
     }
+    if (connection->broken()) return std::nullopt;
     XDamageSubtract(d, damage, None, region);
+    if (connection->broken()) return std::nullopt;
     int count = 0;
     XRectangle bounds{};
-    XRectangle* rects = XFixesFetchRegionAndBounds(d, region, &count, &bounds);
+    std::unique_ptr<XRectangle, XFreeDeleter> rects(XFixesFetchRegionAndBounds(d, region, &count, &bounds));
+    if (connection->broken()) return std::nullopt;
     std::vector<PixelRect> out;
-    for (int i = 0; rects != nullptr && i < count; ++i)
-      if (auto r = clip_to(area, rects[i].x, rects[i].y, rects[i].width, rects[i].height)) out.push_back(*r);
-    if (rects != nullptr) XFree(rects);
+    for (int i = 0; rects && i < count; ++i) {
+      const XRectangle& r = rects.get()[i];
+      if (auto clipped = clip_to(area, r.x, r.y, r.width, r.height)) out.push_back(*clipped);
+    }
     return out;
   }
 };
@@ -151,7 +163,9 @@ std::expected<std::unique_ptr<ScreenGrabber>, std::string> ScreenGrabber::open(
       std::int64_t{area.y} + area.height > DisplayHeight(d, screen))
     return std::unexpected("the area lies outside the X screen");
 
-  if (XShmQueryExtension(d)) {
+  // Shared memory's first call comes after a round trip (see Connection::alive).
+  if (!state->connection->alive()) return std::unexpected(kLost);
+  if (XShmQueryExtension(d) && !state->connection->broken()) {
     state->use_shm = state->setup_shm().empty();
     if (!state->use_shm && state->image != nullptr) {
       state->image->data = nullptr;
@@ -160,6 +174,7 @@ std::expected<std::unique_ptr<ScreenGrabber>, std::string> ScreenGrabber::open(
     }
   }
   state->setup_damage();
+  if (state->connection->broken()) return std::unexpected(kLost);
   return std::unique_ptr<ScreenGrabber>(new ScreenGrabber(std::move(state)));
 }
 
@@ -169,16 +184,18 @@ std::expected<Grab, std::string> ScreenGrabber::grab() {
   Display* d = s.display();
   Grab out;
 
-  XImage* image = nullptr;
+  const XImage* image = nullptr;
+  std::unique_ptr<XImage, ImageDestroy> made;  // an image made for this grab alone, without shared memory
   {
-    ErrorTrap trap(d);
+    ErrorTrap trap(*s.connection);
     if (s.use_shm) {
       if (XShmGetImage(d, DefaultRootWindow(d), s.image, s.area.x, s.area.y, AllPlanes)) image = s.image;
     } else {
-      image = XGetImage(d, DefaultRootWindow(d), s.area.x, s.area.y, s.area.width, s.area.height,
-                        AllPlanes, ZPixmap);
+      made.reset(XGetImage(d, DefaultRootWindow(d), s.area.x, s.area.y, s.area.width, s.area.height, AllPlanes,
+                           ZPixmap));
+      image = made.get();
     }
-    if (trap.failed()) image = (image == s.image) ? nullptr : image;
+    if (trap.failed()) image = nullptr;
   }
   if (s.connection->broken()) return std::unexpected(kLost);
   if (image == nullptr) return std::unexpected("the X server refused the screen grab");
@@ -194,34 +211,21 @@ std::expected<Grab, std::string> ScreenGrabber::grab() {
     std::memcpy(dst, src, out.bytes_per_row);
     for (std::uint32_t x = 0; x < out.width; ++x) dst[4 * x + 3] = 0xFF;
   }
-  if (image != s.image) XDestroyImage(image);
   return out;
 }
 
 std::vector<PixelRect> ScreenGrabber::window_rects(std::span<const std::uint32_t> windows) {
   State& s = *state_;
   std::vector<PixelRect> out;
-  if (s.connection->broken()) return out;
   Display* d = s.display();
-  const Window root = DefaultRootWindow(d);
   for (const std::uint32_t window : windows) {
-    ErrorTrap trap(d);
+    if (s.connection->broken()) return {};
+    ErrorTrap trap(*s.connection);
     auto found = s.top_levels.find(window);
     if (found == s.top_levels.end()) {
-      // Walk up to the child of the root: the window manager's frame around the client.
-      Window current = window;
-      for (int depth = 0; depth < 64; ++depth) {
-        Window root_return = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(d, current, &root_return, &parent, &children, &count)) break;
-        if (children != nullptr) XFree(children);
-        if (parent == root || parent == 0) break;
-        current = parent;
-      }
+      const Window top = top_level_of(*s.connection, window);
       if (trap.failed()) continue;
-      found = s.top_levels.emplace(window, current).first;
+      found = s.top_levels.emplace(window, top).first;
     }
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(d, found->second, &attributes) || trap.failed()) {

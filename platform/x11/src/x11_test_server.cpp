@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/x11_connection.h"
 
 extern char** environ;
@@ -30,30 +31,34 @@ struct TestServer::Client {
 bool TestServer::available() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 TestServer::TestServer(std::uint32_t width, std::uint32_t height) {
+  // Xvfb writes its display number into the pipe once it accepts connections.
   int fds[2];
-  if (::pipe(fds) != 0) return;
-  const std::string fd_arg = std::to_string(fds[1]);
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  vesk_base::UniqueFd read_end(fds[0]);
+  vesk_base::UniqueFd write_end(fds[1]);
+  const std::string fd_arg = std::to_string(write_end.get());
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   const char* argv[] = {"Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                         nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  // The child's copy of the write end must survive exec; dup2 onto itself clears close-on-exec.
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), write_end.get());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
+  write_end.reset();
   std::string number;
-  pollfd pfd{fds[0], POLLIN, 0};
+  pollfd pfd{read_end.get(), POLLIN, 0};
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (pid_ > 0 && std::chrono::steady_clock::now() < end && ::poll(&pfd, 1, 100) >= 0) {
     if ((pfd.revents & (POLLIN | POLLHUP)) == 0) continue;
     char c = 0;
-    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+    if (::read(read_end.get(), &c, 1) != 1 || c == '\n') break;
     number.push_back(c);
   }
-  ::close(fds[0]);
+  read_end.reset();
   if (number.empty()) {
     stop();
     return;
@@ -160,21 +165,39 @@ void TestServer::set_client_list_stacking(const std::vector<std::uint32_t>& bott
   XSync(d, False);
 }
 
-bool TestServer::add_monitor(const std::string& name, PixelRect area) {
+bool TestServer::add_monitor(const std::string& name, PixelRect area, const TestMonitorOptions& options) {
   if (!client_) return false;
   Display* d = client_->d();
-  XRRMonitorInfo* monitor = XRRAllocateMonitor(d, 0);
-  if (monitor == nullptr) return false;
+  std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
+      XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d)), &XRRFreeScreenResources);
+  const bool with_output = options.take_output && resources && resources->noutput > 0;
+  if (options.take_output && !with_output) return false;
+  std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> monitor(XRRAllocateMonitor(d, with_output ? 1 : 0),
+                                                                      &XRRFreeMonitors);
+  if (!monitor) return false;
   monitor->name = XInternAtom(d, name.c_str(), False);
+  monitor->primary = options.primary ? True : False;
   monitor->x = area.x;
   monitor->y = area.y;
   monitor->width = static_cast<int>(area.width);
   monitor->height = static_cast<int>(area.height);
   monitor->mwidth = static_cast<int>(area.width / 4);
   monitor->mheight = static_cast<int>(area.height / 4);
-  ErrorTrap trap(d);
-  XRRSetMonitor(d, DefaultRootWindow(d), monitor);
-  XRRFreeMonitors(monitor);
+  if (with_output) monitor->outputs[0] = resources->outputs[0];
+  ErrorTrap trap(*client_->connection);
+  XRRSetMonitor(d, DefaultRootWindow(d), monitor.get());
+  return !trap.failed();
+}
+
+bool TestServer::set_output_edid(const std::vector<std::uint8_t>& edid) {
+  if (!client_) return false;
+  Display* d = client_->d();
+  std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
+      XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d)), &XRRFreeScreenResources);
+  if (!resources || resources->noutput == 0) return false;
+  ErrorTrap trap(*client_->connection);
+  XRRChangeOutputProperty(d, resources->outputs[0], XInternAtom(d, RR_PROPERTY_RANDR_EDID, False), XA_INTEGER, 8,
+                          PropModeReplace, edid.data(), static_cast<int>(edid.size()));
   return !trap.failed();
 }
 

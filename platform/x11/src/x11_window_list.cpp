@@ -4,17 +4,21 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstring>
+#include <cerrno>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
 
 #include "vesk_base/unicode.h"
+#include "vesk_base/unique_fd.h"
 #include "vesk_platform/x11_connection.h"
+#include "x11_internal.h"
 
 namespace vesk_platform::x11 {
 namespace {
@@ -86,7 +90,10 @@ struct Property {
   }
 };
 
-std::optional<Property> read_property(Display* d, Window w, Atom name) {
+// None also on a lost connection, which is asked nothing.
+std::optional<Property> read_property(Connection& connection, Window w, Atom name) {
+  if (connection.broken()) return std::nullopt;
+  Display* d = connection.get();
   Atom type = None;
   int format = 0;
   unsigned long items = 0;
@@ -95,14 +102,11 @@ std::optional<Property> read_property(Display* d, Window w, Atom name) {
   if (XGetWindowProperty(d, w, name, 0, kMaxPropertyLongs, False, AnyPropertyType, &type, &format, &items,
                          &after, &data) != Success)
     return std::nullopt;
-  if (type == None || data == nullptr) {
-    if (data != nullptr) XFree(data);
-    return std::nullopt;
-  }
+  std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+  if (type == None || data == nullptr) return std::nullopt;
   Property p{type, format, {}, items};
   const std::size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
   p.bytes.assign(data, data + items * unit);
-  XFree(data);
   return p;
 }
 
@@ -148,7 +152,7 @@ class X11WindowSource final : public WindowSource {
     if (!connection_) return false;
     std::array<char*, kAtomCount> names{};
     for (std::size_t i = 0; i < kAtomCount; ++i) names[i] = const_cast<char*>(kAtomNames[i]);
-    if (!XInternAtoms(connection_->get(), names.data(), kAtomCount, False, atoms_.data())) {
+    if (!XInternAtoms(connection_->get(), names.data(), kAtomCount, False, atoms_.data()) || connection_->broken()) {
       connection_.reset();
       return false;
     }
@@ -160,7 +164,7 @@ class X11WindowSource final : public WindowSource {
     Display* d = connection_->get();
     const Window root = connection_->root();
     std::vector<std::pair<Window, bool>> out;  // (window, override-redirect)
-    const auto managed = read_property(d, root, atoms_[kClientListStacking]);
+    const auto managed = read_property(*connection_, root, atoms_[kClientListStacking]);
     const bool ewmh = managed && managed->type == XA_WINDOW;
     if (ewmh)
       for (const long w : managed->longs()) out.emplace_back(static_cast<Window>(w), false);
@@ -171,15 +175,15 @@ class X11WindowSource final : public WindowSource {
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(d, root, &root_return, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
+    if (connection_->broken() || !XQueryTree(d, root, &root_return, &parent, &children, &count)) return out;
+    std::unique_ptr<Window, XFreeDeleter> owned(children);
+    for (unsigned int i = 0; i < count && !connection_->broken(); ++i) {
       XWindowAttributes a{};
-      ErrorTrap trap(d);
+      ErrorTrap trap(*connection_);
       if (!XGetWindowAttributes(d, children[i], &a) || trap.failed() || a.c_class != InputOutput) continue;
       if (ewmh && (!a.override_redirect || a.map_state != IsViewable)) continue;
       out.emplace_back(children[i], a.override_redirect != 0);
     }
-    if (children != nullptr) XFree(children);
     return out;
   }
 
@@ -196,13 +200,13 @@ class X11WindowSource final : public WindowSource {
 
   // The window as listed, or none when it is not shown (gone, unmapped, hidden or the desktop).
   std::optional<WindowRecord> read_window(Window w, bool override_redirect) {
-    Display* d = connection_->get();
-    ErrorTrap trap(d);
+    Connection& c = *connection_;
+    ErrorTrap trap(c);
     WindowRecord r;
     r.id = static_cast<std::uint32_t>(w);
     r.kind = override_redirect ? WindowKind::popup : WindowKind::normal;
 
-    if (auto types = read_property(d, w, atoms_[kWindowType])) {
+    if (auto types = read_property(c, w, atoms_[kWindowType])) {
       for (const long t : types->longs()) {
         const auto atom = static_cast<Atom>(t);
         if (atom == atoms_[kTypeDesktop]) return std::nullopt;
@@ -212,51 +216,42 @@ class X11WindowSource final : public WindowSource {
           if (atom == atoms_[popup]) r.kind = WindowKind::popup;
       }
     }
-    if (auto state = read_property(d, w, atoms_[kWmState])) {
+    if (auto state = read_property(c, w, atoms_[kWmState])) {
       const auto longs = state->longs();
       if (std::find(longs.begin(), longs.end(), static_cast<long>(atoms_[kStateHidden])) != longs.end())
         return std::nullopt;
     }
 
-    if (auto name = read_property(d, w, atoms_[kWmName]); name && name->type == atoms_[kUtf8String]) {
+    if (auto name = read_property(c, w, atoms_[kWmName]); name && name->type == atoms_[kUtf8String]) {
       r.title = clean_utf8(name->text());
-    } else if (auto legacy = read_property(d, w, XA_WM_NAME)) {
+    } else if (auto legacy = read_property(c, w, XA_WM_NAME)) {
       if (legacy->type == XA_STRING) r.title = latin1_to_utf8(legacy->text());
       else if (legacy->type == atoms_[kUtf8String]) r.title = clean_utf8(legacy->text());
       else if (legacy->format == 8) r.title = clean_utf8(legacy->text());  // compound text: ASCII part reads
     }
-    if (auto pid = read_property(d, w, atoms_[kWmPid]); pid && pid->type == XA_CARDINAL && !pid->longs().empty())
+    if (auto pid = read_property(c, w, atoms_[kWmPid]); pid && pid->type == XA_CARDINAL && !pid->longs().empty())
       r.pid = static_cast<std::int64_t>(static_cast<std::uint32_t>(pid->longs()[0]));
-    if (auto cls = read_property(d, w, XA_WM_CLASS); cls && cls->format == 8) {
+    if (auto cls = read_property(c, w, XA_WM_CLASS); cls && cls->format == 8) {
       const std::string_view text = cls->text();
       const auto nul = text.find('\0');
       r.class_instance = nonempty(clean_utf8(text.substr(0, nul)));
       if (nul != std::string_view::npos) r.class_name = nonempty(clean_utf8(text.substr(nul + 1)));
     }
-    if (auto id = read_property(d, w, atoms_[kGtkApplicationId]); id && id->format == 8)
+    if (auto id = read_property(c, w, atoms_[kGtkApplicationId]); id && id->format == 8)
       r.gtk_application_id = nonempty(clean_utf8(id->text()));
-    if (auto file = read_property(d, w, atoms_[kKdeDesktopFile]); file && file->format == 8)
+    if (auto file = read_property(c, w, atoms_[kKdeDesktopFile]); file && file->format == 8)
       r.kde_desktop_file = nonempty(clean_utf8(file->text()));
-    if (auto opacity = read_property(d, w, atoms_[kWindowOpacity]);
+    if (auto opacity = read_property(c, w, atoms_[kWindowOpacity]);
         opacity && opacity->type == XA_CARDINAL && !opacity->longs().empty())
       r.opacity = static_cast<double>(static_cast<std::uint32_t>(opacity->longs()[0])) / 4294967295.0;
 
     // The frame the window manager put around the client is what covers the screen.
-    Window top = w;
-    for (int depth = 0; depth < 64; ++depth) {
-      Window root_return = 0;
-      Window parent = 0;
-      Window* children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(d, top, &root_return, &parent, &children, &count)) break;
-      if (children != nullptr) XFree(children);
-      if (parent == 0 || parent == root_return) break;
-      top = parent;
-    }
+    const Window top = top_level_of(c, w);
     XWindowAttributes a{};
-    const bool have = XGetWindowAttributes(d, top, &a) != 0;
+    const bool have = !c.broken() && XGetWindowAttributes(c.get(), top, &a) != 0;
     if (trap.failed() && !have) {
-      // Gone while being read: it still takes its place in the list, without bounds.
+      // Gone while being read: it still takes its place in the list, without bounds. (A lost
+      // connection fails the whole list.)
       return r;
     }
     if (!have || a.map_state != IsViewable) return std::nullopt;
@@ -266,20 +261,23 @@ class X11WindowSource final : public WindowSource {
     return r;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards connection_ and atoms_: one reader of the server at a time
   std::string name_;
   std::unique_ptr<Connection> connection_;
-  std::array<Atom, kAtomCount> atoms_{};
+  std::array<Atom, kAtomCount> atoms_{};  // interned on connection_
 };
 
 std::optional<std::string> read_small_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "re");
-  if (f == nullptr) return std::nullopt;
+  vesk_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   std::string out;
   std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while (out.size() < 64 * 1024 && (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) out.append(buffer.data(), n);
-  std::fclose(f);
+  while (out.size() < 64 * 1024) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer.data(), static_cast<std::size_t>(n));
+  }
   return out;
 }
 

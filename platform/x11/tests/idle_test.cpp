@@ -2,18 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "vesk_platform/idle.h"
+#include "vesk_platform/x11_connection.h"
 #include "vesk_platform/x11_test_server.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_platform::idle {
 namespace {
-
-using namespace std::chrono_literals;
 
 class XScreenSaver : public ::testing::Test {
  protected:
@@ -30,18 +28,25 @@ TEST_F(XScreenSaver, IdleTimeGrowsWithoutInput) {
   const double first = idle->seconds_since_last_input();
   ASSERT_FALSE(std::isnan(first));
   EXPECT_GE(first, 0.0);
-  std::this_thread::sleep_for(300ms);
-  const double later = idle->seconds_since_last_input();
+  double later = first;
+  EXPECT_TRUE(vesk_testing::wait_until([&] {
+    later = idle->seconds_since_last_input();
+    return std::isnan(later) || later - first >= 0.2;
+  }));
   ASSERT_FALSE(std::isnan(later));
-  EXPECT_GE(later - first, 0.2);
 }
 
-TEST_F(XScreenSaver, ALostServerIsUnknownAndDoesNotEndTheProcess) {
-  auto idle = xscreensaver_idle(*x_->name());
-  ASSERT_FALSE(std::isnan(idle->seconds_since_last_input()));
-  x_->stop();
-  EXPECT_TRUE(std::isnan(idle->seconds_since_last_input()));
-  EXPECT_TRUE(std::isnan(idle->seconds_since_last_input()));
+TEST_F(XScreenSaver, ALostServerIsUnknownAndIsAskedNothingMore) {
+  const std::uint64_t before = x11::requests_after_loss();
+  {
+    auto idle = xscreensaver_idle(*x_->name());
+    ASSERT_FALSE(std::isnan(idle->seconds_since_last_input()));
+    x_->stop();
+    // Asked again it would open a new connection, which may reach another test's server that has
+    // taken over the display number; the lost one is closed with the probe.
+    EXPECT_TRUE(std::isnan(idle->seconds_since_last_input()));
+  }
+  EXPECT_EQ(x11::requests_after_loss(), before);
 }
 
 TEST(XScreenSaverNoDisplay, NoServerIsUnknown) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <span>
+#include <utility>
 
+#include "vesk_platform/x11_connection.h"
 #include "vesk_platform/x11_screen_grabber.h"
 #include "vesk_platform/x11_test_server.h"
 
@@ -62,15 +66,42 @@ TEST_F(GrabberX11, PixelsDamageAndWindowPlaces) {
   EXPECT_TRUE((*grabber)->window_rects(ids).empty());
 }
 
-TEST_F(GrabberX11, RefusesAreasOffTheScreenAndSurvivesALostServer) {
+TEST_F(GrabberX11, RefusesAreasOffTheScreen) {
   EXPECT_FALSE(ScreenGrabber::open(*x_->name(), {1200, 0, 200, 100}));
   EXPECT_FALSE(ScreenGrabber::open(":65000", {0, 0, 10, 10}));
-  auto grabber = ScreenGrabber::open(*x_->name(), {0, 0, 16, 16});
-  ASSERT_TRUE(grabber);
-  x_->stop();
-  EXPECT_FALSE((*grabber)->grab());
-  EXPECT_TRUE((*grabber)->broken());
-  EXPECT_FALSE((*grabber)->grab());
+}
+
+// Whichever call meets the lost server first, the grabber fails and asks the server nothing more.
+TEST(GrabberLostServer, FailsAndAsksTheServerNothingMore) {
+  if (!TestServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+  using Call = void (*)(ScreenGrabber&, std::span<const std::uint32_t>);
+  const std::pair<const char*, Call> first_calls[] = {
+      {"grab", [](ScreenGrabber& g, std::span<const std::uint32_t>) { EXPECT_FALSE(g.grab()); }},
+      {"damage", [](ScreenGrabber& g, std::span<const std::uint32_t>) { EXPECT_FALSE(g.damage()); }},
+      {"window_rects",
+       [](ScreenGrabber& g, std::span<const std::uint32_t> ids) { EXPECT_TRUE(g.window_rects(ids).empty()); }},
+  };
+  for (const auto& [what, first] : first_calls) {
+    SCOPED_TRACE(what);
+    TestServer x;
+    ASSERT_TRUE(x.name());
+    const std::uint32_t shown = x.create_window({.area = {0, 0, 8, 8}});
+    const std::array<std::uint32_t, 2> ids = {shown, shown + 1};
+    const std::uint64_t before = requests_after_loss();
+    {
+      auto grabber = ScreenGrabber::open(*x.name(), {0, 0, 16, 16});
+      ASSERT_TRUE(grabber);
+      ASSERT_TRUE((*grabber)->grab());
+      (*grabber)->damage();
+      x.stop();
+      first(**grabber, ids);
+      EXPECT_TRUE((*grabber)->broken());
+      EXPECT_FALSE((*grabber)->grab());
+      EXPECT_FALSE((*grabber)->damage());
+      EXPECT_TRUE((*grabber)->window_rects(ids).empty());
+    }
+    EXPECT_EQ(requests_after_loss(), before);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "vesk_platform/x11_connection.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_platform/x11_window_list.h"
 
@@ -74,6 +75,20 @@ TEST_F(WindowListX11, MenusAboveTheManagedWindowsCount) {
   EXPECT_EQ((*list)[0].bounds, (PixelRect{3, 4, 20, 30}));
   EXPECT_EQ((*list)[1].id, a);
   EXPECT_NE((*list)[1].id, hidden);
+}
+
+TEST_F(WindowListX11, ALostServerGivesNoListAndIsAskedNothingMore) {
+  for (int i = 0; i < 5; ++i) x_->create_window({.area = {i * 10, 0, 10, 10}, .title = "W"});
+  const std::uint64_t before = requests_after_loss();
+  {
+    auto source = x11_window_source(*x_->name());
+    ASSERT_TRUE(source->windows());
+    x_->stop();
+    // Asked again it would open a new connection, which may reach another test's server that has
+    // taken over the display number; the lost one is closed with the source.
+    EXPECT_FALSE(source->windows());
+  }
+  EXPECT_EQ(requests_after_loss(), before);
 }
 
 TEST(ProcessInfoTest, OwnProcessAndMissingOne) {

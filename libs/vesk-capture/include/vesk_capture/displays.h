@@ -28,7 +28,9 @@ struct Display {
   std::uint64_t pixel_height = 0;
   Rect frame;
   std::uint32_t id = 0;  // the server's atom for the monitor's name: unique while the server runs
-  bool primary = false;  // the frame's origin is exactly (0, 0)
+  // The frame's origin is exactly (0, 0); of displays that share that origin (monitors that only
+  // overlap) only one, so that one display is the primary one.
+  bool primary = false;
 };
 
 class EnumError {
@@ -51,8 +53,10 @@ class EnumError {
   std::string message_;
 };
 
-// The displays of $DISPLAY. No X server to talk to (none running, or a session without X) is
-// NoPermission: there is nothing capture could be granted.
+// The displays of $DISPLAY, each area of the screen once: a monitor whose area another one already
+// shows (XRandR's whole-screen monitor beside parts a user defined, mirrored outputs) is not a
+// display of its own. No X server to talk to (none running, or a session without X, or one lost
+// while asked) is NoPermission: there is nothing capture could be granted.
 std::expected<std::vector<Display>, EnumError> enumerate();
 // The displays of the X display named.
 std::expected<std::vector<Display>, EnumError> enumerate(const std::string& x_display);

@@ -1,27 +1,37 @@
+// The texts of a display enumeration failure.
+
 #include <fmt/format.h>
 
+#include "vesk_base/enum_table.h"
 #include "vesk_capture/displays.h"
 
 namespace vesk_capture::displays {
+namespace {
 
-std::string EnumError::text() const {
-  switch (kind_) {
-    case Kind::NoPermission: return "screen-recording permission is not granted";
-    case Kind::Failed: return "ScreenCaptureKit: " + message_;
-    case Kind::TimedOut: return "ScreenCaptureKit did not respond";
-    case Kind::Unsupported: return "unsupported platform";
-  }
-  return {};
-}
+using Kind = EnumError::Kind;
+
+constexpr auto kNames = vesk_base::enum_table<Kind>({
+    {Kind::NoPermission, "NoPermission"},
+    {Kind::Failed, "Failed"},
+    {Kind::TimedOut, "TimedOut"},
+    {Kind::Unsupported, "Unsupported"},
+});
+
+// Followed by the message, which only Failed carries.
+constexpr auto kTexts = vesk_base::enum_table<Kind>({
+    {Kind::NoPermission, "screen-recording permission is not granted"},
+    {Kind::Failed, "ScreenCaptureKit: "},
+    {Kind::TimedOut, "ScreenCaptureKit did not respond"},
+    {Kind::Unsupported, "unsupported platform"},
+});
+
+}  // namespace
+
+std::string EnumError::text() const { return std::string(kTexts.text(kind_)) + message_; }
 
 std::string EnumError::debug() const {
-  switch (kind_) {
-    case Kind::NoPermission: return "NoPermission";
-    case Kind::Failed: return fmt::format("Failed({:?})", message_);
-    case Kind::TimedOut: return "TimedOut";
-    case Kind::Unsupported: return "Unsupported";
-  }
-  return {};
+  if (kind_ == Kind::Failed) return fmt::format("{}({:?})", kNames.text(kind_), message_);
+  return std::string(kNames.text(kind_));
 }
 
 }  // namespace vesk_capture::displays

@@ -26,6 +26,14 @@ struct TestWindowOptions {
   bool override_redirect = false;  // a menu or tooltip: not managed by a window manager
 };
 
+// A monitor as `xrandr --setmonitor` makes one.
+struct TestMonitorOptions {
+  // Takes the screen's one output (whose own whole-screen monitor then goes away), as when a
+  // user splits a screen; otherwise the monitor has no output and lies beside the others.
+  bool take_output = false;
+  bool primary = false;
+};
+
 class TestServer {
  public:
   // Starts `Xvfb -displayfd N -screen 0 WxHx24 -nolisten tcp`; check `name()` for success.
@@ -48,8 +56,10 @@ class TestServer {
   void destroy_window(std::uint32_t window);
   // Publishes _NET_CLIENT_LIST_STACKING (bottom to top), as a window manager would.
   void set_client_list_stacking(const std::vector<std::uint32_t>& bottom_to_top);
-  // Adds an XRandR monitor without outputs covering `area`.
-  bool add_monitor(const std::string& name, PixelRect area);
+  // Adds an XRandR monitor covering `area`.
+  bool add_monitor(const std::string& name, PixelRect area, const TestMonitorOptions& options = {});
+  // Gives the screen's output an EDID, as a connected monitor has.
+  bool set_output_edid(const std::vector<std::uint8_t>& edid);
   // Waits until the server has handled every request so far.
   void sync();
 
