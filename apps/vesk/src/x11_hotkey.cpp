@@ -61,7 +61,12 @@ struct Hotkey::Grab final : QAbstractNativeEventFilter {
 Hotkey::Hotkey() = default;
 
 Hotkey::~Hotkey() {
-  if (grab_ && QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(grab_.get());
+  if (!grab_) return;
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeNativeEventFilter(grab_.get());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(grab_->connection)).data->root;
+  for (xcb_keycode_t k : grab_->keycodes)
+    for (std::uint16_t extra : kIgnored) xcb_ungrab_key(grab_->connection, k, root, XCB_MOD_MASK_1 | extra);
+  xcb_flush(grab_->connection);
 }
 
 bool Hotkey::register_action(std::function<void()> action) {
