@@ -99,6 +99,8 @@ std::string capture_title(bool paused, std::optional<std::int64_t> paused_until_
 
 std::string injection_title(bool enabled, std::int64_t count, std::optional<std::int64_t> paused_until_ms,
                             std::int64_t now_ms, const TimeOfDay& time_of_day) {
+  // A count the daemon could not read (negative) is left out rather than shown as a number.
+  if (enabled && count < 0) return "Turn injection off" + std::string(kDot) + "on";
   if (enabled) return "Turn injection off" + std::string(kDot) + "on, " + std::to_string(count) + " today";
   if (later(paused_until_ms, now_ms))
     return "Resume injection" + std::string(kDot) + "paused until " + time_of_day(*paused_until_ms);

@@ -176,7 +176,6 @@ TEST_F(DaemonClientTest, MenuShowsScriptedStatus) {
   FakeDaemon daemon([&](const proto::Request& r) -> proto::Response {
     if (r.is<proto::Request::Status>()) return status;
     if (r.is<proto::Request::Proposals>()) return proto::Response::Proposals{};
-    if (r.is<proto::Request::Hello>()) return proto::Response::Hello{};
     return ok();
   });
   Dialogs dialogs;

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "qt_support.h"
@@ -48,6 +50,7 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -182,7 +185,6 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
   vesk_testing::FakeDaemon daemon([&](const proto::Request& r) -> proto::Response {
     if (r.is<proto::Request::Status>()) return status;
     if (r.is<proto::Request::Proposals>()) return proposals;
-    if (r.is<proto::Request::Hello>()) return proto::Response::Hello{};
     return proto::Response::Ok{};
   });
   daemon.set_watch_greeting(proto::Response(proto::Response::Capture{true, 2, "subscribed", true}));
@@ -213,6 +215,56 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
     }
   }
   QApplication::setPalette(QPalette());
+}
+
+// Orange pixels of the recording dot in the top-right corner, where the tray host sits.
+int dot_pixels() {
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  int n = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = shot.width() - 60; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 130 && c.green() < 175 && c.blue() < 90) ++n;
+    }
+  return n;
+}
+
+// The program itself: it starts with its tray item alone and follows the capture state live.
+TEST_F(DesktopX11Test, ProgramShowsOnlyItsTrayItemAndFollowsTheState) {
+  // Registration must not reach the real user manager: systemctl here answers success silently.
+  vesk_testing::TempDir tools;
+  {
+    std::FILE* f = std::fopen((tools.path() / "systemctl").c_str(), "w");
+    std::fputs("#!/bin/sh\nexit 0\n", f);
+    std::fclose(f);
+    std::filesystem::permissions(tools.path() / "systemctl", std::filesystem::perms::owner_all);
+  }
+  vesk_testing::ScopedEnv path("PATH", tools.path().string() + ":" + std::getenv("PATH"));
+  vesk_testing::FakeDaemon daemon([](const proto::Request& r) -> proto::Response {
+    if (r.is<proto::Request::Proposals>()) return proto::Response::Proposals{};
+    return proto::Response::Ok{};
+  });
+  daemon.set_watch_greeting(proto::Response(proto::Response::Capture{true, 1, "subscribed", true}));
+  const int before = dot_pixels();
+  Child program({VESK_APP_BINARY});
+  ASSERT_TRUE(program.started());
+  auto asked = [&](const std::string& line) {
+    auto seen = daemon.requests();
+    return std::find(seen.begin(), seen.end(), line) != seen.end();
+  };
+  // The first state has arrived when the proposals are counted.
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return asked(R"({"op":"proposals","limit":200})"); }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return dot_pixels() > before; }));
+  shoot("vesk-app-tray-recording");
+  // No window but the tray item is mapped.
+  EXPECT_EQ(run({"sh", "-c", "xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
+                                 " >/dev/null; test $(xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
+                                 " | wc -l) -le 1"}),
+            0);
+  // The daemon stops capturing: the dot goes without the menu being opened.
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return daemon.publish(proto::Response::Capture{false, 1, "paused", true}) == 1; }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return dot_pixels() <= before; }));
+  shoot("vesk-app-tray-not-recording");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "vesk_app/doctor.h"
 #include "vesk_app/environment.h"
 #include "vesk_app/presentation_mode.h"
+#include "vesk_app/single_instance.h"
 #include "vesk_app/user_defaults.h"
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
@@ -47,6 +48,15 @@ TEST_F(SettingsTest, PresentationModeSignalsOnlyChangesAndPersists) {
   EXPECT_EQ(UserDefaults::boolean(PresentationMode::kKey), true);
   mode.set_enabled(false);
   EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(SettingsTest, OneInstanceAtATime) {
+  const auto lock = home.path() / "app.lock";
+  auto first = SingleInstance::acquire(lock, std::chrono::milliseconds(0));
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(SingleInstance::acquire(lock, std::chrono::milliseconds(0)));
+  first.reset();
+  EXPECT_TRUE(SingleInstance::acquire(lock, std::chrono::milliseconds(0)));
 }
 
 TEST(DoctorTest, DaemonPathIsOneArgument) {

@@ -89,6 +89,8 @@ TEST(StatusTextsTest, CaptureAndInjectionRows) {
       {R"({"capture_paused":false,"capture_paused_until_ms":5000,"injection_enabled":false,"injection_paused_until_ms":9000})",
        "Resume recording  \u00B7  paused until T5000", "Resume injection  \u00B7  paused until T9000"},
       {R"({"capture_paused":false,"injection_enabled":false})", "Pause recording", "Turn injection on  \u00B7  off"},
+      {R"({"capture_paused":false,"injection_enabled":true,"injections_today":-1})", "Pause recording",
+       "Turn injection off  \u00B7  on"},
       {R"({"capture_paused":"no","injection_enabled":true})", "Recording control unknown", std::nullopt},
       {R"({"capture_paused":true})", "Resume recording", "Injection   unknown"},
   };
