@@ -94,16 +94,32 @@ TEST_F(DaemonClientTest, SocketPathTooLongIsNone) {
 
 // A question that waits for its answer never holds up the other requests.
 TEST_F(DaemonClientTest, PendingQuestionDoesNotDelayStatus) {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool release = false;
-  FakeDaemon daemon([&](const proto::Request& r) {
-    if (r.is<proto::Request::Ask>()) {
+  // Holds the question until opened; opens when dropped, so a failing test never hangs.
+  struct Gate {
+    std::mutex mutex;  // guards open
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
       std::unique_lock lock(mutex);
-      cv.wait(lock, [&] { return release; });
+      cv.wait(lock, [&] { return open; });
     }
+    void release() {
+      {
+        std::lock_guard lock(mutex);
+        open = true;
+      }
+      cv.notify_all();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  FakeDaemon daemon([gate](const proto::Request& r) {
+    if (r.is<proto::Request::Ask>()) gate->wait();
     return ok();
   });
+  struct Opener {
+    std::shared_ptr<Gate> gate;
+    ~Opener() { gate->release(); }
+  } opener{gate};
   DaemonClient client;
   Results asked, status;
   client.send(requests::ask("slow"), asked.add());
@@ -112,11 +128,7 @@ TEST_F(DaemonClientTest, PendingQuestionDoesNotDelayStatus) {
   client.send(requests::status(), status.add());
   ASSERT_TRUE(pump_until([&] { return status.replies.size() == 2; }));
   EXPECT_TRUE(asked.replies.empty());
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  cv.notify_all();
+  gate->release();
   ASSERT_TRUE(pump_until([&] { return asked.replies.size() == 1; }));
   EXPECT_TRUE(asked.replies[0]);
 }

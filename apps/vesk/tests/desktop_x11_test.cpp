@@ -265,6 +265,12 @@ TEST_F(DesktopX11Test, ProgramShowsOnlyItsTrayItemAndFollowsTheState) {
   ASSERT_TRUE(vesk_testing::wait_until([&] { return daemon.publish(proto::Response::Capture{false, 1, "paused", true}) == 1; }));
   ASSERT_TRUE(vesk_testing::wait_until([&] { return dot_pixels() <= before; }));
   shoot("vesk-app-tray-not-recording");
+  // A right click on the item, where the tray host shows it, opens the menu: a second window.
+  const std::string visible = "test $(xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + " | wc -l) -eq 2";
+  ASSERT_EQ(run({"xdotool", "mousemove", "1012", "12", "sleep", "0.2", "click", "3"}), 0);
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return run({"sh", "-c", visible}) == 0; }));
+  shoot("vesk-app-program-menu");
+  (void)run({"xdotool", "key", "Escape"});
 }
 
 }  // namespace
