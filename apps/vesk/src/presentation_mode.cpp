@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <QWindow>
+#include <cassert>
 
 #include "vesk_app/user_defaults.h"
 
@@ -16,7 +17,8 @@ PresentationMode& PresentationMode::shared() {
 }
 
 PresentationMode::PresentationMode() {
-  connect(qApp, &QApplication::focusChanged, this, [this] { window_came_forward(); });
+  assert(qApp != nullptr);  // the window rule follows the application's focus
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) { window_came_forward(window); });
 }
 
 bool PresentationMode::is_enabled() const { return UserDefaults::boolean(kKey).value_or(false); }
@@ -34,12 +36,15 @@ void PresentationMode::set_enabled(bool on) {
 
 // A window that becomes active while the switch is on is hidden at once, unless it is the running
 // modal dialog or a sheet.
-void PresentationMode::window_came_forward() {
-  QWidget* window = QApplication::activeWindow();
+void PresentationMode::window_came_forward(QWindow* window) {
   if (window == nullptr || !is_enabled()) return;
-  if (window == QApplication::activeModalWidget()) return;
-  if (window->windowFlags().testFlag(Qt::Sheet) || window->windowModality() == Qt::WindowModal) return;
-  window->hide();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowHandle() != window) continue;
+    if (w == QApplication::activeModalWidget()) return;
+    if (w->windowFlags().testFlag(Qt::Sheet) || w->windowModality() == Qt::WindowModal) return;
+    w->hide();
+    return;
+  }
 }
 
 }  // namespace vesk_app

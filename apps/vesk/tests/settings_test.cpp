@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QWidget>
 
 #include "qt_support.h"
 #include "vesk_app/doctor.h"
@@ -57,6 +58,22 @@ TEST_F(SettingsTest, OneInstanceAtATime) {
   EXPECT_FALSE(SingleInstance::acquire(lock, std::chrono::milliseconds(0)));
   first.reset();
   EXPECT_TRUE(SingleInstance::acquire(lock, std::chrono::milliseconds(0)));
+}
+
+TEST_F(SettingsTest, PresentationModeKeepsWindowsOutOfSight) {
+  ASSERT_NE(vesk_app_test::qt_app("offscreen"), nullptr);
+  PresentationMode& mode = PresentationMode::shared();
+  QWidget shown;
+  shown.show();
+  mode.set_enabled(true);
+  EXPECT_FALSE(shown.isVisible());  // switching on hides what is open
+  // A window that comes forward while it is on is hidden again.
+  QWidget later;
+  later.show();
+  later.activateWindow();
+  EXPECT_TRUE(vesk_app_test::pump_until([&] { return !later.isVisible(); }));
+  mode.set_enabled(false);
+  EXPECT_FALSE(shown.isVisible());  // switching off shows nothing again
 }
 
 TEST(DoctorTest, DaemonPathIsOneArgument) {

@@ -98,8 +98,8 @@ class AppDelegate : public QObject {
   Dialogs dialogs_;
   Launcher launcher_;
   Hotkey hotkey_;
+  std::unique_ptr<QMenu> menu_;            // declared first: the item that shows it goes first
   std::unique_ptr<QSystemTrayIcon> item_;
-  std::unique_ptr<QMenu> menu_;
   std::map<std::string, QAction*> rows_;  // owned by menu_
   std::map<std::string, TierState> tier_state_;
   std::int64_t pending_proposals_ = 0;

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QWindow;
+
 namespace vesk_app {
 
 class PresentationMode : public QObject {
@@ -23,7 +25,7 @@ class PresentationMode : public QObject {
 
  private:
   PresentationMode();
-  void window_came_forward();
+  void window_came_forward(QWindow* window);
 };
 
 }  // namespace vesk_app
