@@ -13,9 +13,11 @@ namespace proto = vesk_server::proto;
 
 struct FakeDaemon::State {
   Script script;
-  // Guards requests.
+  // Guards requests, watchers and greeting.
   mutable std::mutex mutex;
   std::vector<std::string> requests;
+  std::vector<vesk_server::ReplySender> watchers;
+  std::optional<proto::Response> greeting;
 };
 
 namespace {
@@ -31,7 +33,11 @@ class ScriptedAnswerer final : public vesk_server::Answerer {
     }
     return state_->script(request);
   }
-  std::optional<proto::Response> watch(vesk_server::ReplySender) override { return std::nullopt; }
+  std::optional<proto::Response> watch(vesk_server::ReplySender sender) override {
+    std::lock_guard lock(state_->mutex);
+    state_->watchers.push_back(std::move(sender));
+    return state_->greeting;
+  }
 
  private:
   std::shared_ptr<FakeDaemon::State> state_;
@@ -66,6 +72,17 @@ FakeDaemon::~FakeDaemon() {
 std::vector<std::string> FakeDaemon::requests() const {
   std::lock_guard lock(state_->mutex);
   return state_->requests;
+}
+
+void FakeDaemon::set_watch_greeting(std::optional<proto::Response> greeting) {
+  std::lock_guard lock(state_->mutex);
+  state_->greeting = std::move(greeting);
+}
+
+std::size_t FakeDaemon::publish(const proto::Response& event) {
+  std::lock_guard lock(state_->mutex);
+  std::erase_if(state_->watchers, [&](const vesk_server::ReplySender& s) { return !s.send(event); });
+  return state_->watchers.size();
 }
 
 }  // namespace vesk_testing

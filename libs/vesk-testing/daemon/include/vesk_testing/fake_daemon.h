@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,11 @@ class FakeDaemon {
   const std::filesystem::path& path() const noexcept { return path_; }
   // Each request received, in its compact serialized form, in arrival order.
   std::vector<std::string> requests() const;
+
+  // Watch streams: each new one first gets the greeting (the daemon's current state), if set;
+  // `publish` then sends an event on every stream still open and answers how many it reached.
+  void set_watch_greeting(std::optional<vesk_server::proto::Response> greeting);
+  std::size_t publish(const vesk_server::proto::Response& event);
 
   struct State;
 

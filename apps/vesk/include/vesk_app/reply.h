@@ -1,0 +1,28 @@
+#pragma once
+// A daemon reply as the application reads it: the members of one JSON object, read by name.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vesk_server/proto/json_value.h"
+
+namespace vesk_app {
+
+using Reply = vesk_server::proto::json::Object;
+using JsonValue = vesk_server::proto::json::Value;
+
+// The reply a line carries: nil (none) when it is not one JSON object or is an error reply.
+std::optional<Reply> parse_reply(std::string_view line);
+
+// The member of that name (the last one, when a name repeats), or null.
+const JsonValue* member(const Reply& reply, std::string_view name);
+std::optional<bool> bool_member(const Reply& reply, std::string_view name);
+// An integer literal within the signed 64-bit range.
+std::optional<std::int64_t> int_member(const Reply& reply, std::string_view name);
+// Any number, an integer literal included.
+std::optional<double> number_member(const Reply& reply, std::string_view name);
+std::optional<std::string> string_member(const Reply& reply, std::string_view name);
+
+}  // namespace vesk_app

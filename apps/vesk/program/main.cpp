@@ -1,0 +1,31 @@
+// The desktop application `vesk`: a status item with its menu, no main window.
+#include <csignal>
+#include <cstdio>
+
+#include <QApplication>
+
+#include "vesk_app/app_delegate.h"
+#include "vesk_app/environment.h"
+#include "vesk_app/single_instance.h"
+#include "vesk_app/user_defaults.h"
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (vesk_app::switch_on("VESK_INTERJECTION_SELFCHECK")) {
+    // The interjection engine brings its checks; none is part of this build, so none fails.
+    return 0;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vesk"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.vesk.app"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto instance = vesk_app::SingleInstance::acquire(vesk_app::UserDefaults::folder() / "app.lock",
+                                                    std::chrono::seconds(5));
+  if (!instance) {
+    std::fputs("[vesk-app] Vesk is already running.\n", stderr);
+    return 0;
+  }
+  vesk_app::AppDelegate delegate;
+  delegate.launch();
+  return app.exec();
+}

@@ -1,0 +1,62 @@
+// Reading replies: one JSON object per line, error replies dropped.
+#include "vesk_app/reply.h"
+
+#include <limits>
+#include <variant>
+
+#include "vesk_server/proto/response.h"
+
+namespace vesk_app {
+
+namespace json = vesk_server::proto::json;
+
+std::optional<Reply> parse_reply(std::string_view line) {
+  auto value = json::parse(line, vesk_server::proto::kMaxResponseBytes);
+  if (!value) return std::nullopt;
+  auto* object = std::get_if<json::Object>(&value->v);
+  if (object == nullptr) return std::nullopt;
+  // The daemon's error text is not passed on: every failure reads as no reply.
+  if (string_member(*object, "kind") == "error") return std::nullopt;
+  return std::move(*object);
+}
+
+const JsonValue* member(const Reply& reply, std::string_view name) {
+  for (auto it = reply.rbegin(); it != reply.rend(); ++it)
+    if (it->name == name) return &it->value;
+  return nullptr;
+}
+
+std::optional<bool> bool_member(const Reply& reply, std::string_view name) {
+  const JsonValue* v = member(reply, name);
+  if (v == nullptr) return std::nullopt;
+  if (auto* b = std::get_if<bool>(&v->v)) return *b;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> int_member(const Reply& reply, std::string_view name) {
+  const JsonValue* v = member(reply, name);
+  if (v == nullptr) return std::nullopt;
+  if (auto* i = std::get_if<std::int64_t>(&v->v)) return *i;
+  if (auto* u = std::get_if<std::uint64_t>(&v->v)) {
+    if (*u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(*u);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> number_member(const Reply& reply, std::string_view name) {
+  const JsonValue* v = member(reply, name);
+  if (v == nullptr) return std::nullopt;
+  if (auto* d = std::get_if<double>(&v->v)) return *d;
+  if (auto* i = std::get_if<std::int64_t>(&v->v)) return static_cast<double>(*i);
+  if (auto* u = std::get_if<std::uint64_t>(&v->v)) return static_cast<double>(*u);
+  return std::nullopt;
+}
+
+std::optional<std::string> string_member(const Reply& reply, std::string_view name) {
+  const JsonValue* v = member(reply, name);
+  if (v == nullptr) return std::nullopt;
+  if (auto* s = std::get_if<std::string>(&v->v)) return *s;
+  return std::nullopt;
+}
+
+}  // namespace vesk_app

@@ -1,0 +1,58 @@
+// User defaults in a JSON file, written through a temporary file and a rename.
+#include "vesk_app/user_defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cstdlib>
+
+namespace vesk_app {
+namespace {
+
+QJsonObject load() {
+  QFile file(QString::fromStdString(UserDefaults::file().string()));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  // A damaged file reads as empty rather than stopping the application.
+  return QJsonDocument::fromJson(file.read(1 << 20)).object();
+}
+
+}  // namespace
+
+std::filesystem::path UserDefaults::folder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "vesk";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "") / ".config" / "vesk";
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) {
+  const QJsonValue v = load().value(key);
+  if (!v.isBool()) return std::nullopt;
+  return v.toBool();
+}
+
+std::optional<double> UserDefaults::number(const QString& key) {
+  const QJsonValue v = load().value(key);
+  if (!v.isDouble()) return std::nullopt;
+  return v.toDouble();
+}
+
+std::optional<QString> UserDefaults::text(const QString& key) {
+  const QJsonValue v = load().value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+bool UserDefaults::set(const QString& key, const QJsonValue& value) {
+  QJsonObject all = load();
+  all.insert(key, value);
+  if (!QDir().mkpath(QString::fromStdString(folder().string()))) return false;
+  QSaveFile file(QString::fromStdString(UserDefaults::file().string()));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QJsonDocument(all).toJson(QJsonDocument::Indented));
+  return file.commit();
+}
+
+}  // namespace vesk_app

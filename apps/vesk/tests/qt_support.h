@@ -1,0 +1,50 @@
+#pragma once
+// One QApplication per test process, on the platform the first suite asks for, and waiting for a
+// condition while the GUI thread's events run.
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "vesk_testing/wait.h"
+
+namespace vesk_app_test {
+
+// "offscreen" for the client and builders; "xcb" (with DISPLAY set) for the X11 suites. A
+// process that already runs on another platform gets none.
+inline QApplication*& the_app() {
+  static QApplication* app = nullptr;
+  return app;
+}
+
+inline QApplication* qt_app(const std::string& platform) {
+  QApplication*& app = the_app();
+  static std::string made_for;
+  if (app == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "vesk-app-lib-tests";
+    static char* argv[] = {name, nullptr};
+    app = new QApplication(argc, argv);  // lives for the process, or until end_qt_app()
+    made_for = platform;
+  }
+  return made_for == platform ? app : nullptr;
+}
+
+// Ends the application before its display goes; no other can be made in this process.
+inline void end_qt_app() {
+  delete the_app();
+  the_app() = nullptr;
+}
+
+inline bool pump_until(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  return vesk_testing::wait_until([&] {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+  }, limit);
+}
+
+}  // namespace vesk_app_test
