@@ -14,11 +14,11 @@ namespace {
 constexpr std::int64_t kDayMs = 86'400'000;
 }
 
-Result<std::int64_t> ArchiveMethods::active_ms_on_day(std::int64_t day_start_ms, std::int64_t now_ms) {
+Result<std::int64_t> ArchiveReads::active_ms_on_day(std::int64_t day_start_ms, std::int64_t now_ms) {
   const std::int64_t day_end_ms = day_start_ms > std::numeric_limits<std::int64_t>::max() - kDayMs
                                       ? std::numeric_limits<std::int64_t>::max()
                                       : day_start_ms + kDayMs;
-  auto stmt = self().conn().prepared(
+  auto stmt = connection().prepared(
       "SELECT started_at_ms, coalesce(ended_at_ms, ?3) FROM segments "
       "WHERE started_at_ms < ?2 AND coalesce(ended_at_ms, ?3) > ?1 ORDER BY started_at_ms");
   if (!stmt) return std::unexpected(std::move(stmt.error()));

@@ -30,8 +30,8 @@ Result<std::int64_t> pragma_integer(vesk_base::sqlite::Connection& conn, std::st
 
 }  // namespace
 
-Result<std::int64_t> ArchiveMethods::db_bytes() {
-  auto& conn = self().conn();
+Result<std::int64_t> ArchiveReads::db_bytes() {
+  auto& conn = connection();
   auto pages = pragma_integer(conn, "PRAGMA main.page_count");
   if (!pages) return std::unexpected(std::move(pages.error()));
   auto page_size = pragma_integer(conn, "PRAGMA main.page_size");

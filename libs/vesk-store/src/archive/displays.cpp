@@ -1,11 +1,12 @@
 #include <sqlite3.h>
 
+#include "vesk_store/archive/display_info.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::int64_t> ArchiveMethods::upsert_display(const archive::DisplayInfo& info, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<std::int64_t> ArchiveWrites::upsert_display(const archive::DisplayInfo& info, std::int64_t now_ms) {
+  auto& conn = connection();
   // A display keeps the built-in flag and first-seen time of its first sighting.
   auto written = conn.execute(
       "INSERT INTO displays (display_uuid, cg_display_id, label, width_px, height_px, scale_factor, is_builtin, "

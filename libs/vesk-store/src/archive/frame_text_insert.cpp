@@ -4,16 +4,17 @@
 #include <sqlite3.h>
 
 #include "blob_key.h"
+#include "vesk_store/archive/text_line.h"
 #include "vesk_store/secrets.h"
 #include "vesk_store/store.h"
 #include "vesk_types/time.h"
 
 namespace vesk_store::detail {
 
-Result<std::size_t> ArchiveMethods::insert_frame_text(vesk_types::FrameId frame,
-                                                      std::span<const archive::NewTextLine> lines,
-                                                      std::string_view engine, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<std::size_t> ArchiveWrites::insert_frame_text(vesk_types::FrameId frame,
+                                                     std::span<const archive::NewTextLine> lines,
+                                                     std::string_view engine, std::int64_t now_ms) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 

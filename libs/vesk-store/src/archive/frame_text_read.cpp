@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <tuple>
 
+#include "vesk_store/archive/text_line.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::vector<archive::TextBox>> ArchiveMethods::frame_text_boxes(vesk_types::FrameId frame) {
+Result<std::vector<archive::TextBox>> ArchiveReads::frame_text_boxes(vesk_types::FrameId frame) {
   using Row = std::tuple<std::string, double, double, double, double>;
-  auto rows = self().conn().query<Row>(
+  auto rows = connection().query<Row>(
       "SELECT b.text, t.x, t.y, t.w, t.h FROM frame_text t JOIN text_blob b ON b.id = t.text_id "
       "WHERE t.frame_id = ?1 ORDER BY t.line_index",
       frame.value);
@@ -22,8 +23,8 @@ Result<std::vector<archive::TextBox>> ArchiveMethods::frame_text_boxes(vesk_type
   return boxes;
 }
 
-Result<std::vector<std::string>> ArchiveMethods::frame_text_lines(vesk_types::FrameId frame) {
-  auto rows = self().conn().query<std::string>(
+Result<std::vector<std::string>> ArchiveReads::frame_text_lines(vesk_types::FrameId frame) {
+  auto rows = connection().query<std::string>(
       "SELECT b.text FROM frame_text t JOIN text_blob b ON b.id = t.text_id WHERE t.frame_id = ?1 "
       "ORDER BY t.line_index",
       frame.value);
@@ -31,17 +32,16 @@ Result<std::vector<std::string>> ArchiveMethods::frame_text_lines(vesk_types::Fr
   return std::move(*rows);
 }
 
-Result<std::int64_t> ArchiveMethods::chrome_threshold() {
-  auto frames = self().conn().one<std::int64_t>("SELECT count(*) FROM frames");
+Result<std::int64_t> ArchiveReads::chrome_threshold() {
+  auto frames = connection().one<std::int64_t>("SELECT count(*) FROM frames");
   if (!frames) return std::unexpected(std::move(frames.error()));
   return std::max<std::int64_t>(frames->value_or(0) / 100, 10);
 }
 
-Result<std::vector<std::string>> ArchiveMethods::frame_content_lines(vesk_types::FrameId frame,
-                                                                     std::int64_t max_frames) {
+Result<std::vector<std::string>> ArchiveReads::frame_content_lines(vesk_types::FrameId frame, std::int64_t max_frames) {
   // The distinct-frame count of a blob stops one past the limit: a line on thousands of frames
   // costs no more to reject than one on max_frames + 1. It walks the (text_id, frame_id) index.
-  auto stmt = self().conn().prepared(
+  auto stmt = connection().prepared(
       "SELECT b.text FROM frame_text t JOIN text_blob b ON b.id = t.text_id WHERE t.frame_id = ?1 "
       "AND (SELECT count(*) FROM (SELECT DISTINCT o.frame_id FROM frame_text o WHERE o.text_id = t.text_id "
       "LIMIT ?3)) <= ?2 "

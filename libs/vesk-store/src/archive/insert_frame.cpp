@@ -1,9 +1,10 @@
+#include "vesk_store/archive/new_frame.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<vesk_types::FrameId> ArchiveMethods::insert_frame(const archive::NewFrame& frame) {
-  auto& conn = self().conn();
+Result<vesk_types::FrameId> ArchiveWrites::insert_frame(const archive::NewFrame& frame) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 

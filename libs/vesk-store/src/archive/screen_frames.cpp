@@ -12,12 +12,12 @@ namespace {
 constexpr std::int64_t kScreenWindowMs = 60'000;
 }
 
-Result<std::vector<vesk_types::FrameId>> ArchiveMethods::latest_screen_frames(std::int64_t now_ms) {
+Result<std::vector<vesk_types::FrameId>> ArchiveReads::latest_screen_frames(std::int64_t now_ms) {
   const std::int64_t from_ms = now_ms < std::numeric_limits<std::int64_t>::min() + kScreenWindowMs
                                    ? std::numeric_limits<std::int64_t>::min()
                                    : now_ms - kScreenWindowMs;
   // The system's own windows say nothing about what the user is looking at.
-  auto ids = self().conn().query<std::int64_t>(
+  auto ids = connection().query<std::int64_t>(
       "SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY display_id "
       "ORDER BY captured_at_ms DESC, id DESC) AS rank FROM frames "
       "WHERE captured_at_ms BETWEEN ?1 AND ?2 "
@@ -31,12 +31,11 @@ Result<std::vector<vesk_types::FrameId>> ArchiveMethods::latest_screen_frames(st
   return frames;
 }
 
-Result<std::vector<vesk_types::FrameId>> ArchiveMethods::frames_unread_by(std::string_view extractor,
-                                                                         std::size_t limit) {
+Result<std::vector<vesk_types::FrameId>> ArchiveReads::frames_unread_by(std::string_view extractor, std::size_t limit) {
   const auto bound = limit > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())
                          ? std::numeric_limits<std::int64_t>::max()
                          : static_cast<std::int64_t>(limit);
-  auto stmt = self().conn().prepared(
+  auto stmt = connection().prepared(
       "SELECT f.id FROM frames f "
       "WHERE EXISTS (SELECT 1 FROM frame_text t WHERE t.frame_id = f.id) "
       "AND NOT EXISTS (SELECT 1 FROM frame_reads r WHERE r.frame_id = f.id AND r.extractor = ?1) "
@@ -53,10 +52,10 @@ Result<std::vector<vesk_types::FrameId>> ArchiveMethods::frames_unread_by(std::s
   return frames;
 }
 
-Result<void> ArchiveMethods::mark_frames_read(std::span<const vesk_types::FrameId> frames,
-                                              std::string_view extractor, std::int64_t read_at_ms) {
+Result<void> ArchiveWrites::mark_frames_read(std::span<const vesk_types::FrameId> frames, std::string_view extractor,
+                                             std::int64_t read_at_ms) {
   if (frames.empty()) return {};
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
   auto stmt = conn.prepared(

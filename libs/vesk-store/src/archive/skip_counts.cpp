@@ -1,11 +1,13 @@
 #include <sqlite3.h>
 
+#include "vesk_store/archive/capture_stats.h"
+#include "vesk_store/archive/skip_reason.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<void> ArchiveMethods::bump_skip(archive::SkipReason reason, std::string_view day) {
-  auto r = self().conn().execute(
+Result<void> ArchiveWrites::bump_skip(archive::SkipReason reason, std::string_view day) {
+  auto r = connection().execute(
       "INSERT INTO capture_skip_counts (reason, day_utc, count) VALUES (?1, ?2, 1) "
       "ON CONFLICT(reason, day_utc) DO UPDATE SET count = count + 1",
       archive::text_of(reason), day);
@@ -13,8 +15,9 @@ Result<void> ArchiveMethods::bump_skip(archive::SkipReason reason, std::string_v
   return {};
 }
 
-Result<std::vector<archive::SkipCount>> ArchiveMethods::skips_on(std::string_view day) {
-  auto stmt = self().conn().prepared("SELECT reason, count FROM capture_skip_counts WHERE day_utc = ?1 ORDER BY count DESC");
+Result<std::vector<archive::SkipCount>> ArchiveReads::skips_on(std::string_view day) {
+  auto stmt =
+      connection().prepared("SELECT reason, count FROM capture_skip_counts WHERE day_utc = ?1 ORDER BY count DESC");
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   if (auto b = stmt->bind_all(day); !b) return std::unexpected(std::move(b.error()));
   std::vector<archive::SkipCount> counts;

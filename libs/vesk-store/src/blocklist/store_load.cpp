@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "vesk_base/unicode.h"
+#include "vesk_store/blocklist/blocklist.h"
+#include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<blocklist::Blocklist> BlocklistMethods::load_blocklist() {
-  auto stmt = self().conn().prepared(
+Result<blocklist::Blocklist> BlocklistReads::load_blocklist() {
+  auto stmt = connection().prepared(
       "SELECT rule_kind, pattern, action, origin FROM blocklist_rules WHERE enabled = 1 ORDER BY id");
   if (!stmt) return std::unexpected(std::move(stmt.error()));
 

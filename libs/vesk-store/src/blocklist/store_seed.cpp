@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "vesk_store/blocklist/builtin.h"
+#include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -16,8 +17,8 @@ constexpr std::string_view kInsertBuiltin =
 
 }  // namespace
 
-Result<std::size_t> BlocklistMethods::seed_builtin_blocklist(std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<std::size_t> BlocklistWrites::seed_builtin_blocklist(std::int64_t now_ms) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 

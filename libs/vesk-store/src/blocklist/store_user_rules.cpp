@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -9,10 +10,13 @@ namespace vesk_store::detail {
 using blocklist::RuleKind;
 using blocklist::UserAppBlock;
 
-Result<void> BlocklistMethods::add_user_rule(RuleKind kind, std::string_view pattern, std::int64_t now_ms) {
+namespace {
+
+Result<void> add_user_rule(vesk_base::sqlite::Connection& conn, RuleKind kind, std::string_view pattern,
+                           std::int64_t now_ms) {
   // Adding a pattern that already has a block rule switches that rule back on and changes nothing
   // else of it, so an unblocked rule returns under its old id.
-  auto r = self().conn().execute(
+  auto r = conn.execute(
       "INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
       "VALUES (?1, ?2, 'block', 'user', 1, ?3) "
       "ON CONFLICT(rule_kind, pattern, action) DO UPDATE SET enabled = 1",
@@ -21,20 +25,8 @@ Result<void> BlocklistMethods::add_user_rule(RuleKind kind, std::string_view pat
   return {};
 }
 
-Result<void> BlocklistMethods::add_user_block(std::string_view bundle_id, std::int64_t now_ms) {
-  return add_user_rule(RuleKind::bundle_id, bundle_id, now_ms);
-}
-
-Result<void> BlocklistMethods::add_user_website_block(std::string_view host, std::int64_t now_ms) {
-  return add_user_rule(RuleKind::url_host, host, now_ms);
-}
-
-Result<void> BlocklistMethods::add_user_window_title_block(std::string_view phrase, std::int64_t now_ms) {
-  return add_user_rule(RuleKind::window_title_substr, phrase, now_ms);
-}
-
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_blocks_of(RuleKind kind) {
-  auto stmt = self().conn().prepared(
+Result<std::vector<UserAppBlock>> user_blocks_of(vesk_base::sqlite::Connection& conn, RuleKind kind) {
+  auto stmt = conn.prepared(
       "SELECT id, pattern FROM blocklist_rules "
       "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
       "ORDER BY pattern COLLATE NOCASE, id");
@@ -55,12 +47,30 @@ Result<std::vector<UserAppBlock>> BlocklistMethods::user_blocks_of(RuleKind kind
   return rules;
 }
 
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_app_blocks() { return user_blocks_of(RuleKind::bundle_id); }
+}  // namespace
 
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_website_blocks() { return user_blocks_of(RuleKind::url_host); }
+Result<void> BlocklistWrites::add_user_block(std::string_view bundle_id, std::int64_t now_ms) {
+  return add_user_rule(connection(), RuleKind::bundle_id, bundle_id, now_ms);
+}
 
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_window_title_blocks() {
-  return user_blocks_of(RuleKind::window_title_substr);
+Result<void> BlocklistWrites::add_user_website_block(std::string_view host, std::int64_t now_ms) {
+  return add_user_rule(connection(), RuleKind::url_host, host, now_ms);
+}
+
+Result<void> BlocklistWrites::add_user_window_title_block(std::string_view phrase, std::int64_t now_ms) {
+  return add_user_rule(connection(), RuleKind::window_title_substr, phrase, now_ms);
+}
+
+Result<std::vector<UserAppBlock>> BlocklistReads::user_app_blocks() {
+  return user_blocks_of(connection(), RuleKind::bundle_id);
+}
+
+Result<std::vector<UserAppBlock>> BlocklistReads::user_website_blocks() {
+  return user_blocks_of(connection(), RuleKind::url_host);
+}
+
+Result<std::vector<UserAppBlock>> BlocklistReads::user_window_title_blocks() {
+  return user_blocks_of(connection(), RuleKind::window_title_substr);
 }
 
 }  // namespace vesk_store::detail

@@ -27,9 +27,9 @@ std::int64_t sql_limit(std::uint64_t n) noexcept {
 
 }  // namespace
 
-Result<std::vector<std::pair<NodeId, std::string>>> EmbeddingsMethods::nodes_missing_embedding(std::string_view model,
-                                                                                              std::uint64_t limit) {
-  auto stmt = self().conn().prepared(
+Result<std::vector<std::pair<NodeId, std::string>>> EmbeddingsReads::nodes_missing_embedding(std::string_view model,
+                                                                                             std::uint64_t limit) {
+  auto stmt = connection().prepared(
       "SELECT n.id, n.label FROM nodes AS n WHERE n.retired_at_ms IS NULL "
       "AND NOT EXISTS (SELECT 1 FROM node_embeddings AS e WHERE e.node_id = n.id AND e.model = ?1) "
       "ORDER BY n.id LIMIT ?2");
@@ -44,12 +44,12 @@ Result<std::vector<std::pair<NodeId, std::string>>> EmbeddingsMethods::nodes_mis
   return nodes;
 }
 
-Result<void> EmbeddingsMethods::put_node_embedding(NodeId node, std::string_view model, std::span<const float> vector,
-                                                   std::int64_t now_ms) {
+Result<void> EmbeddingsWrites::put_node_embedding(NodeId node, std::string_view model, std::span<const float> vector,
+                                                  std::int64_t now_ms) {
   const auto bytes = embeddings::encode_vector(vector);
   // The stored dim is kept on replacement, so the table's length check refuses a vector of
   // another length and the old one stays.
-  auto r = self().conn().execute(
+  auto r = connection().execute(
       "INSERT INTO node_embeddings (node_id, model, dim, vector, created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (node_id, model) DO UPDATE SET vector = excluded.vector, created_at_ms = excluded.created_at_ms",
       node.value, model, static_cast<std::int64_t>(vector.size()), bytes, now_ms);
@@ -57,8 +57,8 @@ Result<void> EmbeddingsMethods::put_node_embedding(NodeId node, std::string_view
   return {};
 }
 
-Result<std::vector<std::pair<NodeId, std::vector<float>>>> EmbeddingsMethods::node_embeddings(std::string_view model) {
-  auto stmt = self().conn().prepared("SELECT node_id, vector FROM node_embeddings WHERE model = ?1 ORDER BY node_id");
+Result<std::vector<std::pair<NodeId, std::vector<float>>>> EmbeddingsReads::node_embeddings(std::string_view model) {
+  auto stmt = connection().prepared("SELECT node_id, vector FROM node_embeddings WHERE model = ?1 ORDER BY node_id");
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   if (auto b = stmt->bind_all(model); !b) return std::unexpected(Error(std::move(b.error())));
   std::vector<std::pair<NodeId, std::vector<float>>> vectors;

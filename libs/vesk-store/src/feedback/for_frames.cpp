@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "vesk_store/feedback/claim_feedback.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -44,7 +45,7 @@ std::vector<vesk_types::FrameId> parse_ids(std::string_view list) {
 
 }  // namespace
 
-Result<std::vector<knowledge::ClaimFeedback>> FeedbackMethods::claim_feedback_for_frames(
+Result<std::vector<knowledge::ClaimFeedback>> FeedbackReads::claim_feedback_for_frames(
     std::span<const vesk_types::FrameId> frame_ids) {
   // A source is relevant when it is one of the frames, or shows a recognised line that one of
   // them also shows: the same text on another screen is the same source.
@@ -67,7 +68,7 @@ Result<std::vector<knowledge::ClaimFeedback>> FeedbackMethods::claim_feedback_fo
       relevant, kMaxCorrections);
 
   // The text varies with the number of frames, so it is prepared fresh rather than cached.
-  auto stmt = self().conn().prepare(sql);
+  auto stmt = connection().prepare(sql);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   for (std::size_t i = 0; i < frame_ids.size(); ++i) {
     if (auto b = stmt->bind(static_cast<int>(i + 1), frame_ids[i].value); !b) return std::unexpected(std::move(b.error()));

@@ -15,8 +15,8 @@ using IdText = std::tuple<std::int64_t, std::string>;
 
 }  // namespace
 
-Result<std::uint64_t> FeedbackMethods::index_claim_feedback(const TextFunction& fingerprint) {
-  auto& conn = self().conn();
+Result<std::uint64_t> FeedbackWrites::index_claim_feedback(const TextFunction& fingerprint) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 
@@ -32,8 +32,8 @@ Result<std::uint64_t> FeedbackMethods::index_claim_feedback(const TextFunction& 
   return updated;
 }
 
-Result<std::uint64_t> FeedbackMethods::scrub_claim_feedback(const TextFunction& redact) {
-  auto& conn = self().conn();
+Result<std::uint64_t> FeedbackWrites::scrub_claim_feedback(const TextFunction& redact) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 

@@ -7,6 +7,7 @@
 
 #include "impact.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/feedback/claim_feedback.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -57,13 +58,13 @@ Result<std::vector<ActiveCorrection>> active_corrections(vesk_base::sqlite::Conn
 
 }  // namespace
 
-Result<knowledge::ClaimFeedbackImpact> FeedbackMethods::record_claim_feedback(
+Result<knowledge::ClaimFeedbackImpact> FeedbackWrites::record_claim_feedback(
     std::string_view claim_text, std::string_view fingerprint, std::string_view judgement,
     std::span<const vesk_types::FrameId> source_frame_ids, std::int64_t now_ms) {
   const std::string_view text = vesk_base::unicode::trim(claim_text);
   if (text.empty() || fingerprint.empty()) return std::unexpected(invalid_feedback("claim text is empty"));
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 

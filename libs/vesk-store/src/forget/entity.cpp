@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 
 #include "forget/tally.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -76,15 +79,15 @@ Result<MessageStep> forget_messages(vesk_base::sqlite::Connection& conn, const s
 
 }  // namespace
 
-Result<std::vector<std::int64_t>> ForgetMethods::messages_of(NodeId node) {
-  return forget::detail::kin_anchors(self().conn(), node, "session_message_id");
+Result<std::vector<std::int64_t>> ForgetReads::messages_of(NodeId node) {
+  return forget::detail::kin_anchors(connection(), node, "session_message_id");
 }
 
-Result<ForgetEntityCounts> ForgetMethods::forget_entity_preview(NodeId node) {
-  auto& conn = self().conn();
+Result<ForgetEntityCounts> ForgetReads::forget_entity_preview(NodeId node) {
+  auto& conn = connection();
   auto frames = self().frames_of(node);
   if (!frames) return std::unexpected(std::move(frames.error()));
-  auto messages = messages_of(node);
+  auto messages = self().messages_of(node);
   if (!messages) return std::unexpected(std::move(messages.error()));
   ForgetEntityCounts c;
   if (frames->empty() && messages->empty()) return c;
@@ -106,11 +109,11 @@ Result<ForgetEntityCounts> ForgetMethods::forget_entity_preview(NodeId node) {
   return c;
 }
 
-Result<ForgetEntityCounts> ForgetMethods::forget_entity(NodeId node, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<ForgetEntityCounts> ForgetWrites::forget_entity(NodeId node, std::int64_t now_ms) {
+  auto& conn = connection();
   auto frames = self().frames_of(node);
   if (!frames) return std::unexpected(std::move(frames.error()));
-  auto messages = messages_of(node);
+  auto messages = self().messages_of(node);
   if (!messages) return std::unexpected(std::move(messages.error()));
   ForgetEntityCounts c;
   // Nothing was seen: the node itself stays (it goes only as an orphan of a removal).

@@ -6,6 +6,10 @@
 #include <fmt/format.h>
 
 #include "forget/tally.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
+#include "vesk_store/redact/rule_scope.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -13,9 +17,9 @@ namespace vesk_store::detail {
 using forget::ForgetRuleCounts;
 using vesk_types::FrameId;
 
-Result<ForgetRuleCounts> ForgetMethods::forget_rule_preview(const redact::RuleScope& rule) {
-  auto& conn = self().conn();
-  auto frames = frames_of_rule(rule);
+Result<ForgetRuleCounts> ForgetReads::forget_rule_preview(const redact::RuleScope& rule) {
+  auto& conn = connection();
+  auto frames = self().frames_of_rule(rule);
   if (!frames) return std::unexpected(std::move(frames.error()));
   ForgetRuleCounts c;
   if (frames->empty()) return c;
@@ -36,9 +40,9 @@ Result<ForgetRuleCounts> ForgetMethods::forget_rule_preview(const redact::RuleSc
   return c;
 }
 
-Result<ForgetRuleCounts> ForgetMethods::forget_rule(const redact::RuleScope& rule, std::int64_t now_ms) {
-  auto& conn = self().conn();
-  auto frames = frames_of_rule(rule);
+Result<ForgetRuleCounts> ForgetWrites::forget_rule(const redact::RuleScope& rule, std::int64_t now_ms) {
+  auto& conn = connection();
+  auto frames = self().frames_of_rule(rule);
   if (!frames) return std::unexpected(std::move(frames.error()));
   ForgetRuleCounts c;
   if (frames->empty()) return c;

@@ -12,6 +12,10 @@
 #include "vesk_base/unicode.h"
 #include "vesk_store/archive/skip_reason.h"
 #include "vesk_store/blocklist.h"
+#include "vesk_store/blocklist/blocklist.h"
+#include "vesk_store/blocklist/rule.h"
+#include "vesk_store/blocklist/subject.h"
+#include "vesk_store/redact/rule_scope.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -53,14 +57,14 @@ std::optional<RuleLookup> lookup_of(const redact::RuleScope& rule) {
 
 }  // namespace
 
-Result<std::vector<FrameId>> ForgetMethods::frames_of_rule(const redact::RuleScope& rule) {
+Result<std::vector<FrameId>> ForgetReads::frames_of_rule(const redact::RuleScope& rule) {
   std::vector<FrameId> out;
   auto lookup = lookup_of(rule);
   if (!lookup) return out;
 
   const blocklist::Blocklist one_rule(
       std::vector<blocklist::Rule>{blocklist::Rule{.pattern = lookup->pattern, .kind = lookup->kind}});
-  auto stmt = self().conn().prepared(lookup->sql);
+  auto stmt = connection().prepared(lookup->sql);
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   vesk_base::sqlite::Result<void> bound;
   if (lookup->kind == blocklist::RuleKind::bundle_id) {

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "forget/tally.h"
+#include "vesk_store/forget/counts.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -15,8 +16,8 @@ namespace vesk_store::detail {
 using forget::ForgetSessionCounts;
 using vesk_types::NodeId;
 
-Result<ForgetSessionCounts> ForgetMethods::forget_session(std::int64_t session_id, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<ForgetSessionCounts> ForgetWrites::forget_session(std::int64_t session_id, std::int64_t now_ms) {
+  auto& conn = connection();
   ForgetSessionCounts c;
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));

@@ -5,13 +5,14 @@
 
 #include <sqlite3.h>
 
+#include "vesk_store/interjections/frame_subject.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::vector<knowledge::FrameSubject>> InterjectionsMethods::anchor_subjects_on_frame(vesk_types::FrameId frame) {
+Result<std::vector<knowledge::FrameSubject>> InterjectionsReads::anchor_subjects_on_frame(vesk_types::FrameId frame) {
   // `seen` counts the node's own sightings everywhere, not those of nodes merged into it.
-  auto stmt = self().conn().prepared(
+  auto stmt = connection().prepared(
       "SELECT n.id, n.node_type, (SELECT COUNT(DISTINCT s.dedup_key) FROM sightings AS s WHERE s.node_id = n.id) "
       "AS seen FROM nodes AS n "
       "WHERE n.id IN (SELECT node_id FROM sightings WHERE frame_id = ?1 AND node_id IS NOT NULL) "

@@ -11,8 +11,8 @@
 
 namespace vesk_store::detail {
 
-Result<std::vector<std::pair<std::string, std::string>>> InterjectionsMethods::interjection_kind_policy() {
-  auto rows = self().conn().query<std::tuple<std::string, std::string>>(
+Result<std::vector<std::pair<std::string, std::string>>> InterjectionsReads::interjection_kind_policy() {
+  auto rows = connection().query<std::tuple<std::string, std::string>>(
       "SELECT item_kind, stance FROM interjection_kind_policy ORDER BY item_kind");
   if (!rows) return std::unexpected(Error(std::move(rows.error())));
   std::vector<std::pair<std::string, std::string>> policy;
@@ -21,10 +21,10 @@ Result<std::vector<std::pair<std::string, std::string>>> InterjectionsMethods::i
   return policy;
 }
 
-Result<void> InterjectionsMethods::set_interjection_kind_stance(std::string_view item_kind,
-                                                                std::optional<std::string_view> stance,
-                                                                std::int64_t at_ms) {
-  auto& conn = self().conn();
+Result<void> InterjectionsWrites::set_interjection_kind_stance(std::string_view item_kind,
+                                                               std::optional<std::string_view> stance,
+                                                               std::int64_t at_ms) {
+  auto& conn = connection();
   // One row per kind, so a kind is never both muted and encouraged.
   auto r = stance ? conn.execute(
                         "INSERT INTO interjection_kind_policy (item_kind, stance, at_ms) VALUES (?1, ?2, ?3) "
@@ -35,8 +35,8 @@ Result<void> InterjectionsMethods::set_interjection_kind_stance(std::string_view
   return {};
 }
 
-Result<std::uint64_t> InterjectionsMethods::reset_interjection_learning() {
-  auto& conn = self().conn();
+Result<std::uint64_t> InterjectionsWrites::reset_interjection_learning() {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));
   auto outcomes = conn.execute("DELETE FROM interjection_outcomes");

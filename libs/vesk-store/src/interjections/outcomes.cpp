@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "vesk_store/interjections/held_back.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -33,15 +34,12 @@ bool is_optional_of(int type, int wanted) noexcept { return type == SQLITE_NULL 
 
 }  // namespace
 
-Result<std::int64_t> InterjectionsMethods::record_interjection_outcome(std::optional<NodeId> node,
-                                                                       std::string_view item_kind,
-                                                                       std::string_view outcome,
-                                                                       std::optional<double> confidence,
-                                                                       std::optional<std::int64_t> sources,
-                                                                       std::int64_t at_ms) {
+Result<std::int64_t> InterjectionsWrites::record_interjection_outcome(
+    std::optional<NodeId> node, std::string_view item_kind, std::string_view outcome, std::optional<double> confidence,
+    std::optional<std::int64_t> sources, std::int64_t at_ms) {
   std::optional<std::int64_t> node_id;
   if (node) node_id = node->value;
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto r = conn.execute(
       "INSERT INTO interjection_outcomes (node_id, item_kind, outcome, confidence, sources, at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -50,9 +48,9 @@ Result<std::int64_t> InterjectionsMethods::record_interjection_outcome(std::opti
   return conn.last_insert_rowid();
 }
 
-Result<std::vector<std::pair<std::string, std::int64_t>>> InterjectionsMethods::interjection_outcome_counts(
+Result<std::vector<std::pair<std::string, std::int64_t>>> InterjectionsReads::interjection_outcome_counts(
     std::int64_t since_ms) {
-  auto rows = self().conn().query<std::tuple<std::string, std::int64_t>>(
+  auto rows = connection().query<std::tuple<std::string, std::int64_t>>(
       "SELECT outcome, COUNT(*) FROM interjection_outcomes WHERE at_ms >= ?1 GROUP BY outcome", since_ms);
   if (!rows) return std::unexpected(Error(std::move(rows.error())));
   std::vector<std::pair<std::string, std::int64_t>> counts;
@@ -61,11 +59,11 @@ Result<std::vector<std::pair<std::string, std::int64_t>>> InterjectionsMethods::
   return counts;
 }
 
-Result<std::vector<knowledge::HeldBack>> InterjectionsMethods::held_back_interjections(std::int64_t since_ms,
-                                                                                      std::uint64_t limit) {
+Result<std::vector<knowledge::HeldBack>> InterjectionsReads::held_back_interjections(std::int64_t since_ms,
+                                                                                     std::uint64_t limit) {
   // A hold-back counts only while it is its node's latest outcome (by time, then id): a card shown
   // or dismissed afterwards is no longer waiting for the review.
-  auto stmt = self().conn().prepared(
+  auto stmt = connection().prepared(
       "SELECT o.node_id, o.item_kind, o.confidence, o.sources, o.at_ms, COALESCE(n.display_label, n.label) "
       "FROM interjection_outcomes AS o JOIN nodes AS n ON n.id = o.node_id "
       "WHERE o.at_ms >= ?1 AND o.outcome = 'held_back' "

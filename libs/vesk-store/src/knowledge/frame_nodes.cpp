@@ -16,17 +16,17 @@ namespace vesk_store::detail {
 using vesk_types::FrameId;
 using vesk_types::NodeId;
 
-Result<std::vector<std::pair<NodeId, std::int64_t>>> KnowledgeMethods::nodes_on_frames(std::span<const FrameId> frames,
-                                                                                       std::uint64_t limit) {
+Result<std::vector<std::pair<NodeId, std::int64_t>>> KnowledgeReads::nodes_on_frames(std::span<const FrameId> frames,
+                                                                                     std::uint64_t limit) {
   std::vector<std::pair<NodeId, std::int64_t>> out;
   if (frames.empty() || limit == 0) return out;
   // The id list changes with every call, so the statement is not cached.
-  auto stmt = self().conn().prepare(fmt::format(
-      "SELECT s.node_id, COUNT(DISTINCT s.frame_id) AS frames "
-      "FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
-      "WHERE s.frame_id IN ({}) AND s.node_id IS NOT NULL AND n.retired_at_ms IS NULL "
-      "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?1",
-      knowledge::detail::id_list(frames)));
+  auto stmt =
+      connection().prepare(fmt::format("SELECT s.node_id, COUNT(DISTINCT s.frame_id) AS frames "
+                                       "FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
+                                       "WHERE s.frame_id IN ({}) AND s.node_id IS NOT NULL AND n.retired_at_ms IS NULL "
+                                       "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?1",
+                                       knowledge::detail::id_list(frames)));
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   if (auto b = stmt->bind_all(knowledge::detail::sql_limit(limit)); !b) return std::unexpected(Error(std::move(b.error())));
   auto r = stmt->each([&out](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {

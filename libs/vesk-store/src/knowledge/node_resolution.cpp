@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "vesk_store/knowledge/node.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<NodeId> KnowledgeMethods::evidence_id(NodeId node) {
-  auto& conn = self().conn();
+Result<NodeId> KnowledgeReads::evidence_id(NodeId node) {
+  auto& conn = connection();
   NodeId current = node;
   // Bounded so that a retirement cycle cannot loop.
   for (int hop = 0; hop < knowledge::MAX_RETIRED_HOPS; ++hop) {
@@ -22,10 +23,10 @@ Result<NodeId> KnowledgeMethods::evidence_id(NodeId node) {
   return current;
 }
 
-Result<std::optional<NodeId>> KnowledgeMethods::live_id(NodeId node) {
+Result<std::optional<NodeId>> KnowledgeReads::live_id(NodeId node) {
   auto reached = evidence_id(node);
   if (!reached) return std::unexpected(std::move(reached.error()));
-  auto live = self().conn().exists("SELECT 1 FROM nodes WHERE id = ?1 AND retired_at_ms IS NULL", reached->value);
+  auto live = connection().exists("SELECT 1 FROM nodes WHERE id = ?1 AND retired_at_ms IS NULL", reached->value);
   if (!live) return std::unexpected(Error(std::move(live.error())));
   if (!*live) return std::optional<NodeId>{};
   return std::optional<NodeId>{*reached};

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
+#include "vesk_store/knowledge/sightings.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -31,8 +32,8 @@ std::optional<std::string> optional_text(const Statement& row, int col) {
 
 }  // namespace
 
-Result<std::vector<std::string>> KnowledgeMethods::node_source_kinds(NodeId node) {
-  auto stmt = self().conn().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1");
+Result<std::vector<std::string>> KnowledgeReads::node_source_kinds(NodeId node) {
+  auto stmt = connection().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1");
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   if (auto b = stmt->bind_all(node.value); !b) return std::unexpected(Error(std::move(b.error())));
   std::vector<std::string> kinds;
@@ -44,12 +45,12 @@ Result<std::vector<std::string>> KnowledgeMethods::node_source_kinds(NodeId node
 }
 
 Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>>
-KnowledgeMethods::node_source_provenance_many(std::span<const NodeId> nodes, std::uint64_t per_node) {
+KnowledgeReads::node_source_provenance_many(std::span<const NodeId> nodes, std::uint64_t per_node) {
   std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>> out;
   if (nodes.empty() || per_node == 0) return out;
   // A sighting anchored on an agent message stands in for the frame's application and window
   // with the agent and its working directory.
-  auto stmt = self().conn().prepared(fmt::format(
+  auto stmt = connection().prepared(fmt::format(
       "SELECT node_id, anchor_id, observed_at_ms, app_bundle_id, app_name, window_title, document_url FROM ("
       "  SELECT s.node_id AS node_id, COALESCE(s.frame_id, -s.session_message_id) AS anchor_id,"
       "         s.observed_at_ms AS observed_at_ms, f.app_bundle_id AS app_bundle_id,"

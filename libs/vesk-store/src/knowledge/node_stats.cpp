@@ -10,16 +10,17 @@
 
 #include <sqlite3.h>
 
+#include "vesk_store/knowledge/sightings.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<std::optional<knowledge::NodeStats>> KnowledgeMethods::node_stats(NodeId node) {
+Result<std::optional<knowledge::NodeStats>> KnowledgeReads::node_stats(NodeId node) {
   // The kin: the node and, recursively, every node retired into one already collected. UNION
   // (not UNION ALL) ends a retirement cycle.
-  auto row = self().conn().one<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>>(
+  auto row = connection().one<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>>(
       "WITH RECURSIVE kin (id) AS ("
       "  SELECT ?1"
       "  UNION"
@@ -34,8 +35,8 @@ Result<std::optional<knowledge::NodeStats>> KnowledgeMethods::node_stats(NodeId 
   return std::optional<knowledge::NodeStats>{knowledge::NodeStats{frequency, observations, first, last}};
 }
 
-Result<std::vector<std::tuple<NodeId, std::string, knowledge::NodeStats>>> KnowledgeMethods::all_node_stats() {
-  auto stmt = self().conn().prepared(
+Result<std::vector<std::tuple<NodeId, std::string, knowledge::NodeStats>>> KnowledgeReads::all_node_stats() {
+  auto stmt = connection().prepared(
       "SELECT n.id, n.node_type, s.frequency, s.observations, s.first_seen_ms, s.last_seen_ms "
       "FROM nodes AS n JOIN node_stats AS s ON s.node_id = n.id WHERE n.retired_at_ms IS NULL");
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
@@ -53,8 +54,8 @@ Result<std::vector<std::tuple<NodeId, std::string, knowledge::NodeStats>>> Knowl
   return rows;
 }
 
-Result<double> KnowledgeMethods::half_life_days(std::string_view node_type) {
-  auto days = self().conn().one<double>(
+Result<double> KnowledgeReads::half_life_days(std::string_view node_type) {
+  auto days = connection().one<double>(
       "SELECT half_life_days FROM decay_policy WHERE node_type IN (?1, '*') ORDER BY node_type = ?1 DESC LIMIT 1",
       node_type);
   if (!days) return std::unexpected(Error(std::move(days.error())));

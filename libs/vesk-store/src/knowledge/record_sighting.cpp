@@ -4,14 +4,15 @@
 #include <optional>
 
 #include "vesk_store/store.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 using vesk_types::SightingId;
 
-Result<std::optional<SightingId>> KnowledgeMethods::record_sighting(const vesk_types::Sighting& sighting) {
-  auto& conn = self().conn();
+Result<std::optional<SightingId>> KnowledgeWrites::record_sighting(const vesk_types::Sighting& sighting) {
+  auto& conn = connection();
   const auto node = sighting.target.node_id();
   const auto edge = sighting.target.edge_id();
   const std::string& key = sighting.dedup_key.text();
@@ -37,8 +38,8 @@ Result<std::optional<SightingId>> KnowledgeMethods::record_sighting(const vesk_t
   return std::optional<SightingId>{SightingId{conn.last_insert_rowid()}};
 }
 
-Result<std::optional<NodeId>> KnowledgeMethods::support_node(SightingId sighting) {
-  auto node = self().conn().one<std::int64_t>(
+Result<std::optional<NodeId>> KnowledgeReads::support_node(SightingId sighting) {
+  auto node = connection().one<std::int64_t>(
       "SELECT s.node_id FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
       "WHERE s.id = ?1 AND n.retired_at_ms IS NULL",
       sighting.value);

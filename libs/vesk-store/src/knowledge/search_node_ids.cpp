@@ -12,6 +12,7 @@
 
 #include "knowledge/sql_helpers.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/knowledge/search.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -19,7 +20,7 @@ namespace vesk_store::detail {
 using vesk_base::sqlite::Statement;
 using vesk_types::NodeId;
 
-Result<knowledge::NodeSearchHits> KnowledgeMethods::search_node_ids(std::string_view query, std::uint64_t limit) {
+Result<knowledge::NodeSearchHits> KnowledgeReads::search_node_ids(std::string_view query, std::uint64_t limit) {
   knowledge::NodeSearchHits hits;
   const std::string_view trimmed = vesk_base::unicode::trim(query);
   if (vesk_base::unicode::count_scalars(trimmed) < knowledge::MIN_QUERY_CHARS) {
@@ -28,7 +29,7 @@ Result<knowledge::NodeSearchHits> KnowledgeMethods::search_node_ids(std::string_
   }
   // The whole query is one FTS5 string: whatever it contains, it cannot change the expression.
   const std::string phrase = knowledge::quote_fts_string(trimmed);
-  auto& conn = self().conn();
+  auto& conn = connection();
 
   // Label hits, mapped to the live node each became. The limit applies before the mapping.
   std::vector<std::int64_t> label_rows;

@@ -12,6 +12,7 @@
 
 #include "knowledge/sql_helpers.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/knowledge/search.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -53,10 +54,10 @@ std::size_t needles_in(std::string_view text, const std::vector<std::string>& ne
 
 }  // namespace
 
-Result<std::vector<knowledge::Snippet>> KnowledgeMethods::search_snippets_in_window(std::string_view query,
-                                                                                   std::uint64_t limit,
-                                                                                   std::int64_t since_ms,
-                                                                                   std::int64_t until_ms) {
+Result<std::vector<knowledge::Snippet>> KnowledgeReads::search_snippets_in_window(std::string_view query,
+                                                                                  std::uint64_t limit,
+                                                                                  std::int64_t since_ms,
+                                                                                  std::int64_t until_ms) {
   std::vector<knowledge::Snippet> snippets;
   const std::string_view trimmed = vesk_base::unicode::trim(query);
   if (vesk_base::unicode::count_scalars(trimmed) < knowledge::MIN_QUERY_CHARS) return snippets;
@@ -67,7 +68,7 @@ Result<std::vector<knowledge::Snippet>> KnowledgeMethods::search_snippets_in_win
 
   // The newest frame of each distinct line is chosen on ids and times alone; the text is read
   // only for the rows kept, since a common term can match thousands of lines.
-  auto stmt = self().conn().prepare(
+  auto stmt = connection().prepare(
       "WITH newest AS ("
       "  SELECT text_id, frame_id, captured_at_ms FROM ("
       "    SELECT ft.text_id AS text_id, f.id AS frame_id, f.captured_at_ms AS captured_at_ms,"

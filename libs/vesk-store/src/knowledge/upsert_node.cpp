@@ -12,6 +12,8 @@
 
 #include "knowledge/sql_helpers.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/knowledge/label_match.h"
+#include "vesk_store/knowledge/node.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -55,14 +57,14 @@ Result<std::optional<std::int64_t>> exact_id(Connection& conn, const knowledge::
 
 }  // namespace
 
-Result<NodeId> KnowledgeMethods::upsert_node(const knowledge::NewNode& node, std::int64_t now_ms,
-                                             std::optional<FrameId> source_frame) {
-  auto& conn = self().conn();
+Result<NodeId> KnowledgeWrites::upsert_node(const knowledge::NewNode& node, std::int64_t now_ms,
+                                            std::optional<FrameId> source_frame) {
+  auto& conn = connection();
 
   // 1. The same type and label, live or retired.
   auto exact = exact_id(conn, node);
   if (!exact) return std::unexpected(std::move(exact.error()));
-  if (*exact) return evidence_id(NodeId{**exact});
+  if (*exact) return self().evidence_id(NodeId{**exact});
 
   const bool file_rules = node.node_type == kFileType &&
                           vesk_base::unicode::count_scalars(node.label) >= knowledge::MIN_FILE_MATCH_CHARS;
@@ -100,7 +102,7 @@ Result<NodeId> KnowledgeMethods::upsert_node(const knowledge::NewNode& node, std
           return std::unexpected(std::move(a.error()));
         }
       }
-      return evidence_id(id);
+      return self().evidence_id(id);
     }
 
     // 3. Exactly one live file label that differs only at OCR-confusable characters.
@@ -109,15 +111,15 @@ Result<NodeId> KnowledgeMethods::upsert_node(const knowledge::NewNode& node, std
     if (!same_length) return std::unexpected(Error(std::move(same_length.error())));
     const auto chars = static_cast<std::int64_t>(vesk_base::unicode::count_scalars(node.label));
     if (auto b = same_length->bind_all(chars); !b) return std::unexpected(Error(std::move(b.error())));
-    auto variants =
-        candidates(*same_length, 2, [&](std::string_view label) { return only_ocr_confusions(node.label, label); });
+    auto variants = candidates(
+        *same_length, 2, [&](std::string_view label) { return knowledge::only_ocr_confusions(node.label, label); });
     if (!variants) return std::unexpected(std::move(variants.error()));
     if (variants->size() == 1) {
       const NodeId id{variants->front().id};
       if (auto a = add_alias(id, node.label, knowledge::AliasKind::observed, source_frame, now_ms); !a) {
         return std::unexpected(std::move(a.error()));
       }
-      return evidence_id(id);
+      return self().evidence_id(id);
     }
   }
 
@@ -132,7 +134,7 @@ Result<NodeId> KnowledgeMethods::upsert_node(const knowledge::NewNode& node, std
   auto created = exact_id(conn, node);
   if (!created) return std::unexpected(std::move(created.error()));
   if (!*created) return std::unexpected(Error(knowledge::detail::missing_row("the node just inserted")));
-  return evidence_id(NodeId{**created});
+  return self().evidence_id(NodeId{**created});
 }
 
 }  // namespace vesk_store::detail

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "vesk_store/merges/merge_outcome.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -12,8 +13,8 @@ namespace vesk_store::detail {
 using vesk_types::NodeId;
 using knowledge::MergeOutcome;
 
-Result<MergeOutcome> MergesMethods::accept_merge(std::int64_t proposal_id, NodeId keep, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<MergeOutcome> MergesWrites::accept_merge(std::int64_t proposal_id, NodeId keep, std::int64_t now_ms) {
+  auto& conn = connection();
   // Every refusal returns with the guard still open, which rolls the transaction back.
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));

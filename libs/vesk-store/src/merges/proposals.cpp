@@ -8,19 +8,20 @@
 
 #include <sqlite3.h>
 
+#include "vesk_store/merges/proposal.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<void> MergesMethods::propose_merge(NodeId node, NodeId other, std::string_view method, double score,
-                                          std::int64_t now_ms) {
+Result<void> MergesWrites::propose_merge(NodeId node, NodeId other, std::string_view method, double score,
+                                         std::int64_t now_ms) {
   if (node == other) return {};
   const NodeId a = std::min(node, other);
   const NodeId b = std::max(node, other);
   // Proposing again refreshes the score only: a decided proposal stays decided.
-  auto r = self().conn().execute(
+  auto r = connection().execute(
       "INSERT INTO merge_candidates (node_a_id, node_b_id, method, score, created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (node_a_id, node_b_id, method) DO UPDATE SET score = excluded.score",
       a.value, b.value, method, score, now_ms);
@@ -28,8 +29,8 @@ Result<void> MergesMethods::propose_merge(NodeId node, NodeId other, std::string
   return {};
 }
 
-Result<std::vector<knowledge::Proposal>> MergesMethods::open_proposals(std::uint64_t limit) {
-  auto stmt = self().conn().prepared(
+Result<std::vector<knowledge::Proposal>> MergesReads::open_proposals(std::uint64_t limit) {
+  auto stmt = connection().prepared(
       "SELECT m.id, a.node_type, a.id, COALESCE(a.display_label, a.label), "
       "(SELECT COUNT(*) FROM sightings s WHERE s.node_id = a.id), "
       "b.id, COALESCE(b.display_label, b.label), "
@@ -68,8 +69,8 @@ Result<std::vector<knowledge::Proposal>> MergesMethods::open_proposals(std::uint
   return proposals;
 }
 
-Result<bool> MergesMethods::reject_merge(std::int64_t proposal_id, std::int64_t now_ms) {
-  auto changed = self().conn().execute(
+Result<bool> MergesWrites::reject_merge(std::int64_t proposal_id, std::int64_t now_ms) {
+  auto changed = connection().execute(
       "UPDATE merge_candidates SET state = 'rejected', decided_at_ms = ?2 WHERE id = ?1 AND state = 'proposed'",
       proposal_id, now_ms);
   if (!changed) return std::unexpected(Error(std::move(changed.error())));

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "vesk_base/unicode.h"
+#include "vesk_store/merges/rename_outcome.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -14,12 +15,12 @@ namespace vesk_store::detail {
 using vesk_types::NodeId;
 using knowledge::RenameOutcome;
 
-Result<RenameOutcome> MergesMethods::rename_node(NodeId node, std::string_view new_name, std::int64_t now_ms) {
+Result<RenameOutcome> MergesWrites::rename_node(NodeId node, std::string_view new_name, std::int64_t now_ms) {
   const std::string_view display = vesk_base::unicode::trim(new_name);
   if (display.empty()) return RenameOutcome::EmptyName{};
   const std::string label = vesk_base::unicode::to_lower(display);
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   // The checks read outside the transaction; only the writer Store renames, one write at a time.
   using Current = std::tuple<std::string, std::string>;
   auto current =

@@ -9,16 +9,17 @@
 #include <unordered_set>
 
 #include "label_key.h"
+#include "vesk_store/open_items/existing_node.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<std::optional<NodeId>> OpenItemsMethods::resolved_open_item_id_by_label_or_alias(std::string_view label) {
+Result<std::optional<NodeId>> OpenItemsReads::resolved_open_item_id_by_label_or_alias(std::string_view label) {
   // Alias texts are folded by the database's lower (ASCII only). Of several resolved items, the
   // one resolved last is the one a "reopened" reading most likely means.
-  auto id = self().conn().one<std::int64_t>(
+  auto id = connection().one<std::int64_t>(
       "SELECT id FROM ("
       "  SELECT n.id AS id,"
       "    (SELECT e.state FROM node_lifecycle_events AS e WHERE e.node_id = n.id"
@@ -37,8 +38,8 @@ Result<std::optional<NodeId>> OpenItemsMethods::resolved_open_item_id_by_label_o
   return std::optional<NodeId>{NodeId{**id}};
 }
 
-Result<knowledge::ExistingNode> OpenItemsMethods::existing_node(std::string_view node_type, std::string_view label) {
-  auto& conn = self().conn();
+Result<knowledge::ExistingNode> OpenItemsReads::existing_node(std::string_view node_type, std::string_view label) {
+  auto& conn = connection();
   using Row = std::tuple<std::int64_t, std::optional<std::int64_t>, std::optional<std::int64_t>>;
   auto row = conn.one<Row>("SELECT id, retired_at_ms, retired_into_id FROM nodes WHERE node_type = ?1 AND label = ?2",
                            node_type, open_items::detail::normalised_label(label));

@@ -23,15 +23,15 @@ constexpr std::int64_t kDedupBucketMs = 300'000;
 
 }  // namespace
 
-Result<NodeId> OpenItemsMethods::create_node_from_reading(std::string_view node_type, std::string_view label,
-                                                          vesk_types::FrameId frame, std::string_view extractor,
-                                                          double confidence, std::int64_t now_ms) {
+Result<NodeId> OpenItemsWrites::create_node_from_reading(std::string_view node_type, std::string_view label,
+                                                         vesk_types::FrameId frame, std::string_view extractor,
+                                                         double confidence, std::int64_t now_ms) {
   knowledge::NewNode node;
   node.node_type = std::string(node_type);
   node.label = open_items::detail::normalised_label(label);
   node.display_label = std::string(open_items::detail::display_label(label));
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "vesk_store/open_items/lifecycle.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -15,12 +16,12 @@ bool is_open_item_type(std::string_view type) noexcept { return type == "task" |
 
 }  // namespace
 
-Result<bool> OpenItemsMethods::set_open_item_lifecycle(vesk_types::NodeId node, std::string_view state,
-                                                       vesk_types::FrameId source_frame, std::int64_t at_ms) {
+Result<bool> OpenItemsWrites::set_open_item_lifecycle(vesk_types::NodeId node, std::string_view state,
+                                                      vesk_types::FrameId source_frame, std::int64_t at_ms) {
   const bool resolve = state == knowledge::LIFECYCLE_RESOLVED;
   if (!resolve && state != knowledge::LIFECYCLE_REOPENED) return false;
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));
 

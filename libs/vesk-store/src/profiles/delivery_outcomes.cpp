@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "vesk_base/unicode.h"
+#include "vesk_store/profiles/delivery_outcome.h"
+#include "vesk_store/semantic/state_class.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -26,10 +28,10 @@ bool one_of(const std::array<std::string_view, N>& names, std::string_view text)
 
 }  // namespace
 
-Result<std::int64_t> ProfilesMethods::record_delivery_outcome(std::string_view package_id,
-                                                              std::optional<std::int64_t> transition_id,
-                                                              std::string_view destination, std::string_view outcome,
-                                                              std::int64_t observed_at_ms) {
+Result<std::int64_t> ProfilesWrites::record_delivery_outcome(std::string_view package_id,
+                                                             std::optional<std::int64_t> transition_id,
+                                                             std::string_view destination, std::string_view outcome,
+                                                             std::int64_t observed_at_ms) {
   const std::string_view package = vesk_base::unicode::trim(package_id);
   if (package.empty()) return std::unexpected(invalid("semantic state delivery package id is empty"));
   if (!one_of(kDestinations, destination)) {
@@ -37,7 +39,7 @@ Result<std::int64_t> ProfilesMethods::record_delivery_outcome(std::string_view p
   }
   if (!one_of(kOutcomes, outcome)) return std::unexpected(invalid(fmt::format("unknown delivery outcome {}", outcome)));
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto r = conn.execute(
       "INSERT INTO delivery_outcomes (package_id, transition_id, destination, outcome, observed_at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -46,10 +48,10 @@ Result<std::int64_t> ProfilesMethods::record_delivery_outcome(std::string_view p
   return conn.last_insert_rowid();
 }
 
-Result<std::vector<delivery::DeliveryOutcome>> ProfilesMethods::delivery_outcomes_for_package(
+Result<std::vector<delivery::DeliveryOutcome>> ProfilesReads::delivery_outcomes_for_package(
     std::string_view package_id) {
   using Row = std::tuple<std::string, std::string, std::int64_t>;
-  auto rows = self().conn().query<Row>(
+  auto rows = connection().query<Row>(
       "SELECT destination, outcome, observed_at_ms FROM delivery_outcomes WHERE package_id = ?1 "
       "ORDER BY observed_at_ms, id",
       vesk_base::unicode::trim(package_id));
@@ -60,9 +62,9 @@ Result<std::vector<delivery::DeliveryOutcome>> ProfilesMethods::delivery_outcome
   return out;
 }
 
-Result<std::vector<delivery::ClassEngagement>> ProfilesMethods::human_delivery_engagement(std::int64_t since_ms) {
+Result<std::vector<delivery::ClassEngagement>> ProfilesReads::human_delivery_engagement(std::int64_t since_ms) {
   using Row = std::tuple<std::string, std::int64_t, std::int64_t>;
-  auto rows = self().conn().query<Row>(
+  auto rows = connection().query<Row>(
       "SELECT st.state_class, count(DISTINCT o.package_id), "
       "count(DISTINCT CASE WHEN o.outcome IN ('opened', 'used') THEN o.package_id END) "
       "FROM delivery_outcomes AS o "

@@ -5,18 +5,19 @@
 #include <tuple>
 
 #include "vesk_base/unicode.h"
+#include "vesk_store/profiles/stored_profile.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::optional<std::int64_t>> ProfilesMethods::write_profile(std::string_view extractor, std::string_view body,
-                                                                   std::span<const vesk_types::NodeId> cited_node_ids,
-                                                                   std::int64_t uncited_dropped,
-                                                                   std::int64_t generated_at_ms) {
+Result<std::optional<std::int64_t>> ProfilesWrites::write_profile(std::string_view extractor, std::string_view body,
+                                                                  std::span<const vesk_types::NodeId> cited_node_ids,
+                                                                  std::int64_t uncited_dropped,
+                                                                  std::int64_t generated_at_ms) {
   const std::string_view trimmed = vesk_base::unicode::trim(body);
   if (cited_node_ids.empty() || trimmed.empty()) return std::optional<std::int64_t>{};
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 
@@ -48,8 +49,8 @@ Result<std::optional<std::int64_t>> ProfilesMethods::write_profile(std::string_v
   return std::optional<std::int64_t>{id};
 }
 
-Result<std::optional<profile::StoredProfile>> ProfilesMethods::current_profile() {
-  auto& conn = self().conn();
+Result<std::optional<profile::StoredProfile>> ProfilesReads::current_profile() {
+  auto& conn = connection();
   using Row = std::tuple<std::int64_t, std::string, std::string, std::int64_t, std::int64_t>;
   auto row = conn.one<Row>(
       "SELECT id, extractor, body, uncited_dropped, generated_at_ms FROM profiles "

@@ -1,12 +1,14 @@
 #include "modes.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<redact::RedactOutcome> RedactionMethods::redact(vesk_types::FrameId frame, bool forget,
-                                                       redact::RedactionReason reason, std::int64_t now_ms) {
+Result<redact::RedactOutcome> RedactionWrites::redact(vesk_types::FrameId frame, bool forget,
+                                                      redact::RedactionReason reason, std::int64_t now_ms) {
   auto& store = self();
-  auto& conn = store.conn();
+  auto& conn = connection();
   // Read outside any transaction; the file step below deletes only what this read named.
   const auto payload = redaction_detail::read_payload(conn, frame);
 

@@ -11,8 +11,8 @@ namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<std::unordered_map<NodeId, std::string>> RelationsMethods::node_types() {
-  auto stmt = self().conn().prepared("SELECT id, node_type FROM nodes WHERE retired_at_ms IS NULL");
+Result<std::unordered_map<NodeId, std::string>> RelationsReads::node_types() {
+  auto stmt = connection().prepared("SELECT id, node_type FROM nodes WHERE retired_at_ms IS NULL");
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   std::unordered_map<NodeId, std::string> types;
   auto r = stmt->each([&types](const vesk_base::sqlite::Statement& row) {

@@ -12,8 +12,8 @@ namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<bool> RelationsMethods::reject_edge(std::int64_t edge_id, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<bool> RelationsWrites::reject_edge(std::int64_t edge_id, std::int64_t now_ms) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));
 
@@ -38,10 +38,10 @@ Result<bool> RelationsMethods::reject_edge(std::int64_t edge_id, std::int64_t no
   return true;
 }
 
-Result<bool> RelationsMethods::edge_is_rejected(NodeId src, NodeId dst, std::string_view relation) {
-  auto found = self().conn().exists(
-      "SELECT 1 FROM edge_rejections WHERE src_node_id = ?1 AND dst_node_id = ?2 AND relation = ?3", src.value,
-      dst.value, relation);
+Result<bool> RelationsReads::edge_is_rejected(NodeId src, NodeId dst, std::string_view relation) {
+  auto found =
+      connection().exists("SELECT 1 FROM edge_rejections WHERE src_node_id = ?1 AND dst_node_id = ?2 AND relation = ?3",
+                          src.value, dst.value, relation);
   if (!found) return std::unexpected(Error(std::move(found.error())));
   return *found;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "vesk_store/relations/relation_evidence.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -36,8 +37,8 @@ WHERE e.id = ?1 AND rs.root_id <> rd.root_id
 
 }  // namespace
 
-Result<std::optional<knowledge::RelationEvidence>> RelationsMethods::relation_evidence(std::int64_t edge_id) {
-  auto& conn = self().conn();
+Result<std::optional<knowledge::RelationEvidence>> RelationsReads::relation_evidence(std::int64_t edge_id) {
+  auto& conn = connection();
   using Ends = std::tuple<std::int64_t, std::int64_t, std::string, std::optional<std::string>>;
   auto ends = conn.one<Ends>(kEnds, edge_id);
   if (!ends) return std::unexpected(Error(std::move(ends.error())));

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "vesk_store/relations/related_edge.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -129,14 +130,14 @@ Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> read_relat
 
 }  // namespace
 
-Result<std::vector<knowledge::RelatedEdge>> RelationsMethods::relations_for(NodeId node) {
-  auto found = read_relations(self().conn(), node);
+Result<std::vector<knowledge::RelatedEdge>> RelationsReads::relations_for(NodeId node) {
+  auto found = read_relations(connection(), node);
   if (!found) return std::unexpected(std::move(found.error()));
   return std::move(found->first);
 }
 
-Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> RelationsMethods::neighbourhood(NodeId node) {
-  return read_relations(self().conn(), node);
+Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> RelationsReads::neighbourhood(NodeId node) {
+  return read_relations(connection(), node);
 }
 
 }  // namespace vesk_store::detail

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "vesk_store/relations/edge_sighting.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -37,9 +38,9 @@ double clamp_confidence(double confidence) noexcept {
 
 }  // namespace
 
-Result<std::int64_t> RelationsMethods::upsert_edge(NodeId src, NodeId dst, std::string_view relation,
-                                                   std::optional<std::string_view> metadata, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<std::int64_t> RelationsWrites::upsert_edge(NodeId src, NodeId dst, std::string_view relation,
+                                                  std::optional<std::string_view> metadata, std::int64_t now_ms) {
+  auto& conn = connection();
   auto inserted = conn.execute(
       "INSERT INTO edges (src_node_id, dst_node_id, relation, metadata, created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (src_node_id, dst_node_id, relation) DO NOTHING",
@@ -48,11 +49,11 @@ Result<std::int64_t> RelationsMethods::upsert_edge(NodeId src, NodeId dst, std::
   return edge_id(conn, src, dst, relation);
 }
 
-Result<void> RelationsMethods::upsert_edge_with_sighting(NodeId src, NodeId dst, std::string_view relation,
-                                                         std::optional<std::string_view> metadata, FrameId frame,
-                                                         double confidence, std::string_view extractor,
-                                                         std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<void> RelationsWrites::upsert_edge_with_sighting(NodeId src, NodeId dst, std::string_view relation,
+                                                        std::optional<std::string_view> metadata, FrameId frame,
+                                                        double confidence, std::string_view extractor,
+                                                        std::int64_t now_ms) {
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(Error(std::move(tx.error())));
 

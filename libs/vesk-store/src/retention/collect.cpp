@@ -5,6 +5,8 @@
 
 #include "counter.h"
 #include "passes.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::retention_detail {
@@ -24,8 +26,8 @@ Result<redact::RedactOutcome> redact_all(Store& store, std::span<const vesk_type
 
 namespace vesk_store::detail {
 
-Result<redact::RedactOutcome> RetentionMethods::gc_retention(std::int64_t cutoff_ms, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<redact::RedactOutcome> RetentionWrites::gc_retention(std::int64_t cutoff_ms, std::int64_t now_ms) {
+  auto& conn = connection();
   // The whole list is read before anything changes; unreadable rows are skipped.
   auto stmt = conn.prepared(
       "SELECT id FROM frames INDEXED BY idx_frames_live_pixels "
@@ -40,8 +42,8 @@ Result<redact::RedactOutcome> RetentionMethods::gc_retention(std::int64_t cutoff
   return retention_detail::redact_all(self(), frames, redact::RedactionReason::retention, now_ms);
 }
 
-Result<redact::RedactOutcome> RetentionMethods::gc_budget(std::int64_t budget_bytes, std::int64_t now_ms) {
-  auto& conn = self().conn();
+Result<redact::RedactOutcome> RetentionWrites::gc_budget(std::int64_t budget_bytes, std::int64_t now_ms) {
+  auto& conn = connection();
   auto counter = retention_detail::read_pixel_counter(conn);
   if (!counter) return std::unexpected(std::move(counter.error()));
   if (*counter <= budget_bytes) return redact::RedactOutcome{};

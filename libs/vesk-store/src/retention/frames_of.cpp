@@ -4,8 +4,8 @@
 
 namespace vesk_store::detail {
 
-Result<std::vector<vesk_types::FrameId>> RetentionMethods::frames_of(vesk_types::NodeId node) {
-  auto& conn = self().conn();
+Result<std::vector<vesk_types::FrameId>> RetentionReads::frames_of(vesk_types::NodeId node) {
+  auto& conn = connection();
   // A merged-away node's evidence belongs to the node it was merged into, through any chain.
   auto stmt = conn.prepared(
       "WITH RECURSIVE kin(id) AS (SELECT ?1 UNION SELECT n.id FROM nodes n JOIN kin k ON n.retired_into_id = k.id) "

@@ -22,10 +22,10 @@ Result<std::int64_t> read_pixel_counter(vesk_base::sqlite::Connection& conn) {
 
 namespace vesk_store::detail {
 
-Result<std::int64_t> RetentionMethods::pixel_bytes() { return retention_detail::read_pixel_counter(self().conn()); }
+Result<std::int64_t> RetentionReads::pixel_bytes() { return retention_detail::read_pixel_counter(connection()); }
 
-Result<std::int64_t> RetentionMethods::reconcile_pixel_bytes() {
-  auto& conn = self().conn();
+Result<std::int64_t> RetentionWrites::reconcile_pixel_bytes() {
+  auto& conn = connection();
   auto truth = conn.one<std::int64_t>("SELECT coalesce(sum(bytes), 0) FROM frames WHERE rel_path IS NOT NULL");
   if (!truth) return std::unexpected(std::move(truth.error()));
   const std::int64_t true_sum = truth->value_or(0);

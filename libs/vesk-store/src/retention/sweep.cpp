@@ -7,6 +7,7 @@
 
 #include "vesk_base/log.h"
 #include "vesk_store/fsprivacy.h"
+#include "vesk_store/retention.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -44,7 +45,7 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& dir)
 
 }  // namespace
 
-Result<retention::SweepResult> RetentionMethods::sweep_orphan_files() {
+Result<retention::SweepResult> RetentionWrites::sweep_orphan_files() {
   auto& store = self();
   const auto& dir = store.frames_dir();
   std::error_code ec;
@@ -52,7 +53,7 @@ Result<retention::SweepResult> RetentionMethods::sweep_orphan_files() {
   if (ec || !std::filesystem::exists(dir_status)) return retention::SweepResult{};
 
   std::unordered_set<std::string> live;
-  auto stmt = store.conn().prepared("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL");
+  auto stmt = connection().prepared("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL");
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   if (auto b = stmt->bind_all(); !b) return std::unexpected(std::move(b.error()));
   auto walked = stmt->each([&](const vesk_base::sqlite::Statement& row) {

@@ -4,6 +4,10 @@
 #include <tuple>
 
 #include "checks.h"
+#include "vesk_store/semantic/authority.h"
+#include "vesk_store/semantic/epistemic_status.h"
+#include "vesk_store/semantic/state.h"
+#include "vesk_store/semantic/state_class.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -11,8 +15,8 @@ namespace vesk_store::detail {
 using semantic_detail::invalid;
 using semantic_state::SemanticState;
 
-Result<std::optional<SemanticState>> SemanticMethods::current_semantic_state(std::string_view stable_key) {
-  auto& conn = self().conn();
+Result<std::optional<SemanticState>> SemanticReads::current_semantic_state(std::string_view stable_key) {
+  auto& conn = connection();
   using Row = std::tuple<std::int64_t, std::string, std::string, std::optional<std::int64_t>, std::string, std::string,
                          std::string, std::int64_t, std::string, std::optional<std::int64_t>,
                          std::optional<std::int64_t>, std::string>;
@@ -57,8 +61,8 @@ Result<std::optional<SemanticState>> SemanticMethods::current_semantic_state(std
   return std::optional<SemanticState>(std::move(state));
 }
 
-Result<std::vector<SemanticState>> SemanticMethods::current_semantic_states_for_node(vesk_types::NodeId node) {
-  auto keys = self().conn().query<std::string>(
+Result<std::vector<SemanticState>> SemanticReads::current_semantic_states_for_node(vesk_types::NodeId node) {
+  auto keys = connection().query<std::string>(
       "SELECT stable_key FROM semantic_states WHERE subject_node_id = ?1 AND status = 'current' "
       "ORDER BY valid_from_ms DESC, id DESC",
       node.value);

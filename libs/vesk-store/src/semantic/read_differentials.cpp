@@ -6,6 +6,9 @@
 #include <tuple>
 
 #include "checks.h"
+#include "vesk_store/semantic/state.h"
+#include "vesk_store/semantic/state_class.h"
+#include "vesk_store/semantic/transition_kind.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -33,9 +36,9 @@ std::string kind_filter(std::span<const semantic_state::TransitionKind> kinds) {
 
 }  // namespace
 
-Result<std::vector<SemanticDifferential>> SemanticMethods::recent_semantic_differentials_of_kind(
+Result<std::vector<SemanticDifferential>> SemanticReads::recent_semantic_differentials_of_kind(
     std::int64_t since_ms, std::size_t limit, std::span<const semantic_state::TransitionKind> kinds) {
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto effective = static_cast<std::int64_t>(std::min(limit, kMaxDifferentials));
   // A transition qualifies only as the newest of its key, whatever the kind or time of the newer one.
   std::string sql =
@@ -85,8 +88,8 @@ Result<std::vector<SemanticDifferential>> SemanticMethods::recent_semantic_diffe
   return out;
 }
 
-Result<std::unordered_set<std::int64_t>> SemanticMethods::semantic_transition_ids() {
-  auto ids = self().conn().query<std::int64_t>("SELECT id FROM semantic_transitions");
+Result<std::unordered_set<std::int64_t>> SemanticReads::semantic_transition_ids() {
+  auto ids = connection().query<std::int64_t>("SELECT id FROM semantic_transitions");
   if (!ids) return std::unexpected(std::move(ids.error()));
   return std::unordered_set<std::int64_t>(ids->begin(), ids->end());
 }

@@ -3,17 +3,19 @@
 
 #include "checks.h"
 #include "rows.h"
+#include "vesk_store/semantic/candidate.h"
+#include "vesk_store/semantic/transition_kind.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::optional<std::int64_t>> SemanticMethods::record_contradiction(
+Result<std::optional<std::int64_t>> SemanticWrites::record_contradiction(
     const semantic_state::SemanticCandidate& candidate, std::int64_t now_ms) {
   auto texts = semantic_detail::candidate_texts(candidate);
   if (!texts) return std::unexpected(std::move(texts.error()));
   const auto [key, predicate, value, compiler] = *texts;
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
   auto support = semantic_detail::live_support(conn, candidate.support);

@@ -3,11 +3,12 @@
 
 #include "checks.h"
 #include "rows.h"
+#include "vesk_store/semantic/transition_kind.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::optional<std::int64_t>> SemanticMethods::record_reinforcement(
+Result<std::optional<std::int64_t>> SemanticWrites::record_reinforcement(
     std::string_view stable_key, std::string_view compiler_version, std::span<const vesk_types::SightingId> support,
     std::int64_t now_ms) {
   auto key = semantic_detail::nonempty(stable_key, "stable_key");
@@ -15,7 +16,7 @@ Result<std::optional<std::int64_t>> SemanticMethods::record_reinforcement(
   auto compiler = semantic_detail::nonempty(compiler_version, "compiler_version");
   if (!compiler) return std::unexpected(std::move(compiler.error()));
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
   auto sightings = semantic_detail::live_support(conn, support);

@@ -8,6 +8,10 @@
 
 #include "checks.h"
 #include "rows.h"
+#include "vesk_store/semantic/authority.h"
+#include "vesk_store/semantic/candidate.h"
+#include "vesk_store/semantic/state_class.h"
+#include "vesk_store/semantic/transition_kind.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -50,13 +54,13 @@ Result<void> insert_claim_sources(vesk_base::sqlite::Connection& conn, std::int6
 
 }  // namespace
 
-Result<semantic_state::AdmittedTransition> SemanticMethods::record_semantic_transition(
+Result<semantic_state::AdmittedTransition> SemanticWrites::record_semantic_transition(
     const semantic_state::SemanticCandidate& candidate, TransitionKind kind, std::int64_t now_ms) {
   auto texts = semantic_detail::candidate_texts(candidate);
   if (!texts) return std::unexpected(std::move(texts.error()));
   const auto [key, predicate, value, compiler] = *texts;
 
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto tx = conn.transaction();
   if (!tx) return std::unexpected(std::move(tx.error()));
 

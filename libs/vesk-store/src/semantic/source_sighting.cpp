@@ -9,11 +9,10 @@
 
 namespace vesk_store::detail {
 
-Result<vesk_types::SightingId> SemanticMethods::semantic_source_sighting(vesk_types::NodeId node,
-                                                                         vesk_types::FrameId frame,
-                                                                         std::string_view extractor,
-                                                                         double confidence) {
-  auto& conn = self().conn();
+Result<vesk_types::SightingId> SemanticWrites::semantic_source_sighting(vesk_types::NodeId node,
+                                                                        vesk_types::FrameId frame,
+                                                                        std::string_view extractor, double confidence) {
+  auto& conn = connection();
   auto existing =
       conn.one<std::int64_t>("SELECT min(id) FROM sightings WHERE node_id = ?1 AND frame_id = ?2 HAVING count(*) > 0",
                              node.value, frame.value);

@@ -5,6 +5,8 @@
 
 #include "checks.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/semantic/specificity.h"
+#include "vesk_store/semantic/work_scope.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -13,7 +15,7 @@ using context::Specificity;
 using semantic_detail::invalid;
 using semantic_detail::raw;
 
-Result<std::int64_t> SemanticMethods::upsert_work_scope(const context::NewWorkScope& scope, std::int64_t now_ms) {
+Result<std::int64_t> SemanticWrites::upsert_work_scope(const context::NewWorkScope& scope, std::int64_t now_ms) {
   std::string_view key = vesk_base::unicode::trim(scope.stable_key);
   if (key.empty()) return std::unexpected(invalid("context scope key is empty"));
   if (scope.actor_kind != "agent" && scope.actor_kind != "user") return std::unexpected(invalid("invalid scope actor"));
@@ -34,7 +36,7 @@ Result<std::int64_t> SemanticMethods::upsert_work_scope(const context::NewWorkSc
 
   // On an existing key every right-hand side reads the stored row, so the specificity is worked
   // out from the merged anchors; the requested one counts only for a new row.
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto r = conn.execute(
       "INSERT INTO work_scopes (stable_key, actor_kind, actor_id, objective, session_id, project_node_id, "
       "task_node_id, incident_node_id, phase, authority_boundary, specificity, started_at_ms, created_at_ms) "
@@ -66,11 +68,11 @@ Result<std::int64_t> SemanticMethods::upsert_work_scope(const context::NewWorkSc
   return **id;
 }
 
-Result<std::optional<context::WorkScope>> SemanticMethods::work_scope(std::string_view stable_key) {
+Result<std::optional<context::WorkScope>> SemanticReads::work_scope(std::string_view stable_key) {
   using Row = std::tuple<std::int64_t, std::string, std::string, std::optional<std::string>, std::optional<std::string>,
                          std::optional<std::int64_t>, std::optional<std::int64_t>, std::optional<std::int64_t>,
                          std::optional<std::int64_t>, std::optional<std::string>, std::string, std::int64_t>;
-  auto row = self().conn().one<Row>(
+  auto row = connection().one<Row>(
       "SELECT id, stable_key, actor_kind, actor_id, objective, session_id, project_node_id, task_node_id, "
       "incident_node_id, phase, specificity, started_at_ms FROM work_scopes WHERE stable_key = ?1",
       stable_key);

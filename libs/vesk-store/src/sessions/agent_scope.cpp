@@ -31,9 +31,9 @@ std::optional<std::string> base_name(std::string_view cwd) {
 
 }  // namespace
 
-Result<std::unordered_set<NodeId>> SessionsMethods::nodes_in_agent_scope(std::optional<std::string_view> external_id,
-                                                                         std::optional<std::string_view> cwd,
-                                                                         std::int64_t since_ms) {
+Result<std::unordered_set<NodeId>> SessionsReads::nodes_in_agent_scope(std::optional<std::string_view> external_id,
+                                                                       std::optional<std::string_view> cwd,
+                                                                       std::int64_t since_ms) {
   std::unordered_set<NodeId> out;
   if (!external_id && !cwd) return out;
 
@@ -52,7 +52,7 @@ Result<std::unordered_set<NodeId>> SessionsMethods::nodes_in_agent_scope(std::op
     }
   }
 
-  auto stmt = self().conn().prepared(R"sql(
+  auto stmt = connection().prepared(R"sql(
 WITH scoped AS (
   SELECT s.node_id AS node_id, MAX(s.observed_at_ms) AS at
     FROM sightings AS s
@@ -79,7 +79,7 @@ SELECT node_id, MAX(at) AS latest FROM scoped GROUP BY node_id ORDER BY latest D
 )sql");
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   if (auto b = stmt->bind_all(external_id, cwd, since_ms, url_pattern, base, title_slash, title_end, title_word,
-                              kAgentScopeLimit);
+                              sessions::kAgentScopeLimit);
       !b) {
     return std::unexpected(Error(std::move(b.error())));
   }
@@ -88,10 +88,10 @@ SELECT node_id, MAX(at) AS latest FROM scoped GROUP BY node_id ORDER BY latest D
   return out;
 }
 
-Result<std::optional<NodeId>> SessionsMethods::project_in_agent_scope(std::optional<std::string_view> external_id,
-                                                                      std::optional<std::string_view> cwd) {
+Result<std::optional<NodeId>> SessionsReads::project_in_agent_scope(std::optional<std::string_view> external_id,
+                                                                    std::optional<std::string_view> cwd) {
   if (!external_id && !cwd) return std::nullopt;
-  auto r = self().conn().one<std::int64_t>(
+  auto r = connection().one<std::int64_t>(
       "SELECT s.node_id FROM sightings AS s "
       "JOIN session_messages AS m ON m.id = s.session_message_id "
       "JOIN agent_sessions AS a ON a.id = m.session_id "
@@ -105,7 +105,7 @@ Result<std::optional<NodeId>> SessionsMethods::project_in_agent_scope(std::optio
   return NodeId{**r};
 }
 
-Result<std::optional<std::string>> SessionsMethods::dominant_cwd(std::span<const NodeId> nodes) {
+Result<std::optional<std::string>> SessionsReads::dominant_cwd(std::span<const NodeId> nodes) {
   if (nodes.empty()) return std::nullopt;
   std::string list;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -113,13 +113,13 @@ Result<std::optional<std::string>> SessionsMethods::dominant_cwd(std::span<const
     fmt::format_to(std::back_inserter(list), "{}", nodes[i].value);
   }
   // Ties go to the smaller working directory, so the answer does not depend on row order.
-  auto stmt = self().conn().prepare(fmt::format(
-      "SELECT a.cwd FROM sightings AS s "
-      "JOIN session_messages AS m ON m.id = s.session_message_id "
-      "JOIN agent_sessions AS a ON a.id = m.session_id "
-      "WHERE s.node_id IN ({}) AND a.cwd IS NOT NULL "
-      "GROUP BY a.cwd ORDER BY COUNT(*) DESC, a.cwd ASC LIMIT 1",
-      list));
+  auto stmt =
+      connection().prepare(fmt::format("SELECT a.cwd FROM sightings AS s "
+                                       "JOIN session_messages AS m ON m.id = s.session_message_id "
+                                       "JOIN agent_sessions AS a ON a.id = m.session_id "
+                                       "WHERE s.node_id IN ({}) AND a.cwd IS NOT NULL "
+                                       "GROUP BY a.cwd ORDER BY COUNT(*) DESC, a.cwd ASC LIMIT 1",
+                                       list));
   if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
   auto s = stmt->step();
   if (!s) return std::unexpected(Error(std::move(s.error())));

@@ -4,14 +4,15 @@
 #include <optional>
 #include <string_view>
 
+#include "vesk_store/sessions/resume.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::optional<sessions::Resume>> SessionsMethods::upsert_agent_session(
+Result<std::optional<sessions::Resume>> SessionsWrites::upsert_agent_session(
     std::string_view agent, std::string_view external_id, std::string_view source_path,
     std::optional<std::string_view> cwd, std::int64_t started_at_ms, std::int64_t ingested_at_ms) {
-  auto& conn = self().conn();
+  auto& conn = connection();
 
   // A conversation forgotten as a whole stays forgotten, however often its file is read again.
   auto forgotten = conn.one<std::int64_t>(
