@@ -33,12 +33,12 @@ TEST(ArchiveSkipReason, IndexesAndTextsMatchTheStoredNames) {
   for (std::uint8_t i = 0; i < texts.size(); ++i) {
     const auto reason = vesk_store::archive::skip_reason_from_index(i);
     ASSERT_TRUE(reason) << int(i);
-    EXPECT_EQ(vesk_store::archive::text_of(*reason), texts[i]);
-    EXPECT_EQ(vesk_store::archive::parse_skip_reason(texts[i]), reason);
+    EXPECT_EQ(vesk_store::archive::skip_reasons.text(*reason), texts[i]);
+    EXPECT_EQ(vesk_store::archive::skip_reasons.parse(texts[i]), reason);
   }
   EXPECT_EQ(vesk_store::archive::skip_reason_from_index(14), std::nullopt);
   EXPECT_EQ(vesk_store::archive::skip_reason_from_index(vesk_store::archive::skip_allowed), std::nullopt);
-  EXPECT_EQ(vesk_store::archive::parse_skip_reason("Locked"), std::nullopt);
+  EXPECT_EQ(vesk_store::archive::skip_reasons.parse("Locked"), std::nullopt);
 }
 
 TEST(ArchiveSegmentCounts, PiecesAreCountedOncePerLabel) {

@@ -11,7 +11,8 @@
 namespace vesk_store::detail {
 
 Result<void> ArchiveWrites::set_ocr_state(vesk_types::FrameId frame, archive::OcrState state) {
-  auto r = connection().execute("UPDATE frames SET ocr_state = ?2 WHERE id = ?1", frame.value, archive::text_of(state));
+  auto r = connection().execute("UPDATE frames SET ocr_state = ?2 WHERE id = ?1", frame.value,
+                                archive::ocr_states.text(state));
   if (!r) return std::unexpected(std::move(r.error()));
   return {};
 }

@@ -19,7 +19,7 @@ Result<vesk_types::FrameId> ArchiveWrites::insert_frame(const archive::NewFrame&
   std::optional<std::int64_t> stored_bytes;
   if (image) {
     rel_path = image->rel_path;
-    format = archive::text_of(image->format);
+    format = archive::image_formats.text(image->format);
     stored_bytes = image->bytes;
   }
   // Without pixels the stored size repeats the source size (the columns are NOT NULL).

@@ -16,7 +16,7 @@ Result<void> ArchiveWrites::close_segment(std::int64_t segment_id, std::int64_t 
                                           archive::CloseReason reason) {
   auto r = connection().execute(
       "UPDATE segments SET ended_at_ms = ?2, closed_reason = ?3 WHERE id = ?1 AND ended_at_ms IS NULL", segment_id,
-      ended_at_ms, archive::text_of(reason));
+      ended_at_ms, archive::close_reasons.text(reason));
   if (!r) return std::unexpected(std::move(r.error()));
   return {};
 }

@@ -10,7 +10,7 @@ Result<void> ArchiveWrites::bump_skip(archive::SkipReason reason, std::string_vi
   auto r = connection().execute(
       "INSERT INTO capture_skip_counts (reason, day_utc, count) VALUES (?1, ?2, 1) "
       "ON CONFLICT(reason, day_utc) DO UPDATE SET count = count + 1",
-      archive::text_of(reason), day);
+      archive::skip_reasons.text(reason), day);
   if (!r) return std::unexpected(std::move(r.error()));
   return {};
 }

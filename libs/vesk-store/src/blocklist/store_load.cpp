@@ -21,7 +21,7 @@ Result<blocklist::Blocklist> BlocklistReads::load_blocklist() {
     for (int col = 0; col < 4; ++col) {
       if (row.column_type(col) != SQLITE_TEXT) return;
     }
-    auto kind = blocklist::parse_rule_kind(row.column_text_view(0));
+    auto kind = blocklist::rule_kinds.parse(row.column_text_view(0));
     if (!kind) return;
     rules.push_back(blocklist::Rule{
         .pattern = vesk_base::unicode::to_lower(row.column_text_view(1)),

@@ -24,7 +24,7 @@ Result<std::size_t> BlocklistWrites::seed_builtin_blocklist(std::int64_t now_ms)
 
   std::size_t inserted = 0;
   auto insert_all = [&](blocklist::RuleKind kind, const auto& patterns) -> Result<void> {
-    const std::string_view kind_text = blocklist::rule_kind_text(kind);
+    const std::string_view kind_text = blocklist::rule_kinds.text(kind);
     for (std::string_view pattern : patterns) {
       auto changed = conn.execute(kInsertBuiltin, kind_text, pattern, now_ms);
       if (!changed) return std::unexpected(std::move(changed.error()));

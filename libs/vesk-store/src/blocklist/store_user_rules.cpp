@@ -20,7 +20,7 @@ Result<void> add_user_rule(vesk_base::sqlite::Connection& conn, RuleKind kind, s
       "INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
       "VALUES (?1, ?2, 'block', 'user', 1, ?3) "
       "ON CONFLICT(rule_kind, pattern, action) DO UPDATE SET enabled = 1",
-      blocklist::rule_kind_text(kind), pattern, now_ms);
+      blocklist::rule_kinds.text(kind), pattern, now_ms);
   if (!r) return std::unexpected(std::move(r.error()));
   return {};
 }
@@ -31,7 +31,7 @@ Result<std::vector<UserAppBlock>> user_blocks_of(vesk_base::sqlite::Connection& 
       "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
       "ORDER BY pattern COLLATE NOCASE, id");
   if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto bound = stmt->bind_all(blocklist::rule_kind_text(kind)); !bound)
+  if (auto bound = stmt->bind_all(blocklist::rule_kinds.text(kind)); !bound)
     return std::unexpected(std::move(bound.error()));
 
   std::vector<UserAppBlock> rules;

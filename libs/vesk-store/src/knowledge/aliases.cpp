@@ -22,7 +22,7 @@ Result<void> KnowledgeWrites::add_alias(NodeId node, std::string_view alias, kno
   auto r = connection().execute(
       "INSERT INTO node_aliases (node_id, alias, alias_kind, source_frame_id, created_at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (node_id, alias) DO NOTHING",
-      node.value, alias, knowledge::to_text(kind), frame, now_ms);
+      node.value, alias, knowledge::alias_kinds.text(kind), frame, now_ms);
   if (!r) return std::unexpected(Error(std::move(r.error())));
   return {};
 }

@@ -128,7 +128,7 @@ Result<NodeId> KnowledgeWrites::upsert_node(const knowledge::NewNode& node, std:
   auto inserted = conn.execute(
       "INSERT INTO nodes (node_type, label, display_label, metadata, ownership, promotable, created_at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (node_type, label) DO NOTHING",
-      node.node_type, node.label, node.display_label, node.metadata, knowledge::to_text(node.ownership),
+      node.node_type, node.label, node.display_label, node.metadata, knowledge::ownerships.text(node.ownership),
       node.promotable, now_ms);
   if (!inserted) return std::unexpected(Error(std::move(inserted.error())));
   auto created = exact_id(conn, node);

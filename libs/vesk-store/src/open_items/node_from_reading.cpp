@@ -39,7 +39,8 @@ Result<NodeId> OpenItemsWrites::create_node_from_reading(std::string_view node_t
   auto inserted = conn.execute(
       "INSERT INTO nodes (node_type, label, display_label, ownership, promotable, created_at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (node_type, label) DO NOTHING",
-      node.node_type, node.label, node.display_label, knowledge::to_text(node.ownership), node.promotable, now_ms);
+      node.node_type, node.label, node.display_label, knowledge::ownerships.text(node.ownership), node.promotable,
+      now_ms);
   if (!inserted) return std::unexpected(Error(std::move(inserted.error())));
   auto id = conn.one<std::int64_t>("SELECT id FROM nodes WHERE node_type = ?1 AND label = ?2", node.node_type,
                                    node.label);

@@ -1,12 +1,12 @@
 // The append-only ledger of what happened to delivered context packages.
 
-#include <algorithm>
-#include <array>
+#include <cstdint>
 #include <string>
 #include <tuple>
 
 #include <fmt/format.h>
 
+#include "vesk_base/enum_table.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/profiles/delivery_outcome.h"
 #include "vesk_store/semantic/state_class.h"
@@ -16,15 +16,24 @@ namespace vesk_store::detail {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kDestinations = {"agent", "human"};
-constexpr std::array<std::string_view, 6> kOutcomes = {"shown", "opened", "dismissed", "auto_closed", "muted", "used"};
+// Where a package went and what became of it, as delivery_outcomes stores them.
+enum class Destination : std::uint8_t { agent, human };
+enum class Outcome : std::uint8_t { shown, opened, dismissed, auto_closed, muted, used };
+
+constexpr auto kDestinations = vesk_base::enum_table<Destination>({
+    {Destination::agent, "agent"},
+    {Destination::human, "human"},
+});
+constexpr auto kOutcomes = vesk_base::enum_table<Outcome>({
+    {Outcome::shown, "shown"},
+    {Outcome::opened, "opened"},
+    {Outcome::dismissed, "dismissed"},
+    {Outcome::auto_closed, "auto_closed"},
+    {Outcome::muted, "muted"},
+    {Outcome::used, "used"},
+});
 
 Error invalid(std::string text) { return error::InvalidSemanticState{std::move(text)}; }
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& names, std::string_view text) {
-  return std::find(names.begin(), names.end(), text) != names.end();
-}
 
 }  // namespace
 
@@ -34,10 +43,10 @@ Result<std::int64_t> ProfilesWrites::record_delivery_outcome(std::string_view pa
                                                              std::int64_t observed_at_ms) {
   const std::string_view package = vesk_base::unicode::trim(package_id);
   if (package.empty()) return std::unexpected(invalid("semantic state delivery package id is empty"));
-  if (!one_of(kDestinations, destination)) {
+  if (!kDestinations.parse(destination)) {
     return std::unexpected(invalid(fmt::format("unknown delivery destination {}", destination)));
   }
-  if (!one_of(kOutcomes, outcome)) return std::unexpected(invalid(fmt::format("unknown delivery outcome {}", outcome)));
+  if (!kOutcomes.parse(outcome)) return std::unexpected(invalid(fmt::format("unknown delivery outcome {}", outcome)));
 
   auto& conn = connection();
   auto r = conn.execute(

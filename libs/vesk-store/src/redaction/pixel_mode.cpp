@@ -10,7 +10,7 @@ Result<void> redact_pixels(vesk_base::sqlite::Connection& conn, vesk_types::Fram
       "UPDATE frames SET rel_path = NULL, redacted_at_ms = ?2, redaction_reason = ?3, "
       "ocr_state = CASE ocr_state WHEN 'pending' THEN 'purged' ELSE ocr_state END "
       "WHERE id = ?1 AND redacted_at_ms IS NULL",
-      frame.value, now_ms, redact::text_of(reason));
+      frame.value, now_ms, redact::redaction_reasons.text(reason));
   if (!marked) return std::unexpected(std::move(marked.error()));
   outcome.frames = static_cast<std::uint64_t>(*marked);
 
