@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/archive/capture_stats.h"
 #include "vesk_store/archive/skip_reason.h"
@@ -28,15 +29,14 @@ Result<std::vector<archive::AppCount>> ArchiveReads::app_snapshot_counts(std::in
                                                                          const blocklist::Blocklist& rules) {
   using Group = std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
                            std::optional<std::string>, std::int64_t>;
-  auto groups = connection().query<Group>(
+  auto groups = VESK_TRY(connection().query<Group>(
       "SELECT app_bundle_id, app_name, window_title, document_url, count(*) FROM frames "
       "WHERE captured_at_ms BETWEEN ?1 AND ?2 GROUP BY app_bundle_id, app_name, window_title, document_url",
-      from_ms, to_ms);
-  if (!groups) return std::unexpected(std::move(groups.error()));
+      from_ms, to_ms));
 
   // Keyed by bundle identifier: std::string orders byte-wise.
   std::map<std::string, archive::AppCount> by_bundle;
-  for (const auto& [bundle, name, title, url, count] : *groups) {
+  for (const auto& [bundle, name, title, url, count] : groups) {
     blocklist::Subject subject;
     if (bundle) subject.bundle_id = *bundle;
     if (name) subject.app_name = *name;

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "vesk_base/try.h"
 #include "vesk_store/blocklist/builtin.h"
 #include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
@@ -19,27 +20,21 @@ constexpr std::string_view kInsertBuiltin =
 
 Result<std::size_t> BlocklistWrites::seed_builtin_blocklist(std::int64_t now_ms) {
   auto& conn = connection();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = VESK_TRY(conn.transaction());
 
   std::size_t inserted = 0;
   auto insert_all = [&](blocklist::RuleKind kind, const auto& patterns) -> Result<void> {
     const std::string_view kind_text = blocklist::rule_kinds.text(kind);
     for (std::string_view pattern : patterns) {
-      auto changed = conn.execute(kInsertBuiltin, kind_text, pattern, now_ms);
-      if (!changed) return std::unexpected(std::move(changed.error()));
-      inserted += static_cast<std::size_t>(*changed);
+      auto changed = VESK_TRY(conn.execute(kInsertBuiltin, kind_text, pattern, now_ms));
+      inserted += static_cast<std::size_t>(changed);
     }
     return {};
   };
   // Bundle identifiers first, then title phrases: the rows keep that order.
-  if (auto r = insert_all(blocklist::RuleKind::bundle_id, blocklist::builtin_bundle_ids); !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = insert_all(blocklist::RuleKind::window_title_substr, blocklist::builtin_title_phrases); !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(insert_all(blocklist::RuleKind::bundle_id, blocklist::builtin_bundle_ids));
+  VESK_TRY(insert_all(blocklist::RuleKind::window_title_substr, blocklist::builtin_title_phrases));
+  VESK_TRY(tx.commit());
   return inserted;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "vesk_base/try.h"
 #include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
 
@@ -16,34 +17,30 @@ Result<void> add_user_rule(vesk_base::sqlite::Connection& conn, RuleKind kind, s
                            std::int64_t now_ms) {
   // Adding a pattern that already has a block rule switches that rule back on and changes nothing
   // else of it, so an unblocked rule returns under its old id.
-  auto r = conn.execute(
-      "INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
-      "VALUES (?1, ?2, 'block', 'user', 1, ?3) "
-      "ON CONFLICT(rule_kind, pattern, action) DO UPDATE SET enabled = 1",
-      blocklist::rule_kinds.text(kind), pattern, now_ms);
-  if (!r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(
+      conn.execute("INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
+                   "VALUES (?1, ?2, 'block', 'user', 1, ?3) "
+                   "ON CONFLICT(rule_kind, pattern, action) DO UPDATE SET enabled = 1",
+                   blocklist::rule_kinds.text(kind), pattern, now_ms));
   return {};
 }
 
 Result<std::vector<UserAppBlock>> user_blocks_of(vesk_base::sqlite::Connection& conn, RuleKind kind) {
-  auto stmt = conn.prepared(
-      "SELECT id, pattern FROM blocklist_rules "
-      "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
-      "ORDER BY pattern COLLATE NOCASE, id");
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto bound = stmt->bind_all(blocklist::rule_kinds.text(kind)); !bound)
-    return std::unexpected(std::move(bound.error()));
+  auto stmt =
+      VESK_TRY(conn.prepared("SELECT id, pattern FROM blocklist_rules "
+                             "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
+                             "ORDER BY pattern COLLATE NOCASE, id"));
+  VESK_TRY(stmt.bind_all(blocklist::rule_kinds.text(kind)));
 
   std::vector<UserAppBlock> rules;
-  auto read = stmt->each([&rules](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&rules](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) {
       return std::unexpected(vesk_base::sqlite::Error{SQLITE_MISMATCH, SQLITE_MISMATCH,
                                                       "blocklist_rules row is not an integer id and a text pattern"});
     }
     rules.push_back(UserAppBlock{.id = row.column_int64(0), .pattern = row.column_text(1)});
     return {};
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
+  }));
   return rules;
 }
 

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/archive/skip_reason.h"
 #include "vesk_store/blocklist.h"
@@ -64,18 +65,11 @@ Result<std::vector<FrameId>> ForgetReads::frames_of_rule(const redact::RuleScope
 
   const blocklist::Blocklist one_rule(
       std::vector<blocklist::Rule>{blocklist::Rule{.pattern = lookup->pattern, .kind = lookup->kind}});
-  auto stmt = connection().prepared(lookup->sql);
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  vesk_base::sqlite::Result<void> bound;
-  if (lookup->kind == blocklist::RuleKind::bundle_id) {
-    bound = stmt->bind_all(lookup->pattern);
-  } else {
-    bound = stmt->bind_all();
-  }
-  if (!bound) return std::unexpected(Error(std::move(bound.error())));
+  auto stmt = VESK_TRY(connection().prepared(lookup->sql));
+  VESK_TRY(lookup->kind == blocklist::RuleKind::bundle_id ? stmt.bind_all(lookup->pattern) : stmt.bind_all());
 
   const blocklist::RuleKind kind = lookup->kind;
-  auto r = stmt->each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     const std::string_view value = row.column_text_view(1);
     blocklist::Subject subject;
@@ -93,8 +87,7 @@ Result<std::vector<FrameId>> ForgetReads::frames_of_rule(const redact::RuleScope
         return;
     }
     if (one_rule.decide(subject) != archive::skip_allowed) out.push_back(FrameId{row.column_int64(0)});
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "vesk_base/enum_table.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/profiles/delivery_outcome.h"
 #include "vesk_store/semantic/state_class.h"
@@ -49,43 +50,40 @@ Result<std::int64_t> ProfilesWrites::record_delivery_outcome(std::string_view pa
   if (!kOutcomes.parse(outcome)) return std::unexpected(invalid(fmt::format("unknown delivery outcome {}", outcome)));
 
   auto& conn = connection();
-  auto r = conn.execute(
-      "INSERT INTO delivery_outcomes (package_id, transition_id, destination, outcome, observed_at_ms) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)",
-      package, transition_id, destination, outcome, observed_at_ms);
-  if (!r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(
+      conn.execute("INSERT INTO delivery_outcomes (package_id, transition_id, destination, outcome, observed_at_ms) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5)",
+                   package, transition_id, destination, outcome, observed_at_ms));
   return conn.last_insert_rowid();
 }
 
 Result<std::vector<delivery::DeliveryOutcome>> ProfilesReads::delivery_outcomes_for_package(
     std::string_view package_id) {
   using Row = std::tuple<std::string, std::string, std::int64_t>;
-  auto rows = connection().query<Row>(
+  auto rows = VESK_TRY(connection().query<Row>(
       "SELECT destination, outcome, observed_at_ms FROM delivery_outcomes WHERE package_id = ?1 "
       "ORDER BY observed_at_ms, id",
-      vesk_base::unicode::trim(package_id));
-  if (!rows) return std::unexpected(std::move(rows.error()));
+      vesk_base::unicode::trim(package_id)));
   std::vector<delivery::DeliveryOutcome> out;
-  out.reserve(rows->size());
-  for (auto& [destination, outcome, at] : *rows) out.push_back({std::move(destination), std::move(outcome), at});
+  out.reserve(rows.size());
+  for (auto& [destination, outcome, at] : rows) out.push_back({std::move(destination), std::move(outcome), at});
   return out;
 }
 
 Result<std::vector<delivery::ClassEngagement>> ProfilesReads::human_delivery_engagement(std::int64_t since_ms) {
   using Row = std::tuple<std::string, std::int64_t, std::int64_t>;
-  auto rows = connection().query<Row>(
-      "SELECT st.state_class, count(DISTINCT o.package_id), "
-      "count(DISTINCT CASE WHEN o.outcome IN ('opened', 'used') THEN o.package_id END) "
-      "FROM delivery_outcomes AS o "
-      "JOIN semantic_transitions AS t ON t.id = o.transition_id "
-      "JOIN semantic_states AS st ON st.id = t.current_state_id "
-      "WHERE o.destination = 'human' AND o.observed_at_ms >= ?1 "
-      "GROUP BY st.state_class",
-      since_ms);
-  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto rows = VESK_TRY(
+      connection().query<Row>("SELECT st.state_class, count(DISTINCT o.package_id), "
+                              "count(DISTINCT CASE WHEN o.outcome IN ('opened', 'used') THEN o.package_id END) "
+                              "FROM delivery_outcomes AS o "
+                              "JOIN semantic_transitions AS t ON t.id = o.transition_id "
+                              "JOIN semantic_states AS st ON st.id = t.current_state_id "
+                              "WHERE o.destination = 'human' AND o.observed_at_ms >= ?1 "
+                              "GROUP BY st.state_class",
+                              since_ms));
   std::vector<delivery::ClassEngagement> out;
-  out.reserve(rows->size());
-  for (const auto& [class_text, packages, engaged] : *rows) {
+  out.reserve(rows.size());
+  for (const auto& [class_text, packages, engaged] : rows) {
     auto state_class = semantic_state::StateClass::parse(class_text);
     if (!state_class) return std::unexpected(invalid("stored semantic state class is unknown"));
     out.push_back({*state_class, packages, engaged});

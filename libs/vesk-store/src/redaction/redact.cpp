@@ -1,4 +1,5 @@
 #include "modes.h"
+#include "vesk_base/try.h"
 #include "vesk_store/redact/outcome.h"
 #include "vesk_store/redact/reason.h"
 #include "vesk_store/store.h"
@@ -13,15 +14,12 @@ Result<redact::RedactOutcome> RedactionWrites::redact(vesk_types::FrameId frame,
   const auto payload = redaction_detail::read_payload(conn, frame);
 
   redact::RedactOutcome outcome;
-  auto changed = forget ? redaction_detail::forget_frame(conn, frame, payload, outcome)
-                        : redaction_detail::redact_pixels(conn, frame, payload, reason, now_ms, outcome);
-  if (!changed) return std::unexpected(std::move(changed.error()));
+  VESK_TRY(forget ? redaction_detail::forget_frame(conn, frame, payload, outcome)
+                  : redaction_detail::redact_pixels(conn, frame, payload, reason, now_ms, outcome));
 
   // The rows are committed: only now may the image go.
   if (payload && outcome.frames > 0) {
-    if (auto removed = redaction_detail::remove_payload_file(store.frames_dir(), *payload, outcome); !removed) {
-      return std::unexpected(std::move(removed.error()));
-    }
+    VESK_TRY(redaction_detail::remove_payload_file(store.frames_dir(), *payload, outcome));
   }
   return outcome;
 }

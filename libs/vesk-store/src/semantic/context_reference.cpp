@@ -1,5 +1,6 @@
 // Whether a row that a context package refers to is still there.
 
+#include "vesk_base/try.h"
 #include "vesk_store/semantic/context_reference.h"
 #include "vesk_store/store.h"
 
@@ -30,9 +31,8 @@ std::string_view exists_sql(context::ContextReferenceKind kind) {
 }  // namespace
 
 Result<bool> SemanticReads::context_reference_exists(context::ContextReferenceKind kind, std::int64_t id) {
-  auto found = connection().one<bool>(exists_sql(kind), id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  return found->value_or(false);
+  auto found = VESK_TRY(connection().one<bool>(exists_sql(kind), id));
+  return found.value_or(false);
 }
 
 }  // namespace vesk_store::detail

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/secrets.h"
 #include "vesk_store/store.h"
@@ -61,12 +62,11 @@ Result<std::optional<std::int64_t>> SessionsWrites::insert_session_message(std::
   const std::string_view stored = withheld ? std::string_view(cleaned) : text;
 
   auto& conn = connection();
-  auto changed = conn.execute(
+  auto changed = VESK_TRY(conn.execute(
       "INSERT INTO session_messages (session_id, seq, role, text, observed_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (session_id, seq) DO NOTHING",
-      session_id, seq, role, stored, observed_at_ms);
-  if (!changed) return std::unexpected(Error(std::move(changed.error())));
-  if (*changed == 0) return std::nullopt;
+      session_id, seq, role, stored, observed_at_ms));
+  if (changed == 0) return std::nullopt;
   return conn.last_insert_rowid();
 }
 
