@@ -1,3 +1,5 @@
+// The main database's size on disk, from its page count and page size.
+
 #include <sqlite3.h>
 
 #include <charconv>

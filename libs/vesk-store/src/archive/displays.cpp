@@ -1,3 +1,5 @@
+// Filing a display, or refreshing the row of the same UUID.
+
 #include <sqlite3.h>
 
 #include "vesk_base/try.h"

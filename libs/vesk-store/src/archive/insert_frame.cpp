@@ -1,3 +1,5 @@
+// Filing a frame with its segment's counts and the pixel-byte counter.
+
 #include "vesk_base/try.h"
 #include "vesk_store/archive/new_frame.h"
 #include "vesk_store/store.h"

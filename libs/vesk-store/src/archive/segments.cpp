@@ -1,3 +1,5 @@
+// Opening and closing capture segments, and closing those a crash left open.
+
 #include "vesk_base/try.h"
 #include "vesk_store/archive/close_reason.h"
 #include "vesk_store/store.h"

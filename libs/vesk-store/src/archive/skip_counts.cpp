@@ -1,3 +1,5 @@
+// The daily counts of skipped captures per reason.
+
 #include <sqlite3.h>
 
 #include "vesk_base/try.h"

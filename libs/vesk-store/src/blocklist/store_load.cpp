@@ -1,3 +1,5 @@
+// Loading the enabled privacy rules into a Blocklist.
+
 #include <sqlite3.h>
 
 #include <utility>

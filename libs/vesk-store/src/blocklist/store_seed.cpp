@@ -1,3 +1,5 @@
+// Seeding the built-in privacy rules.
+
 #include <utility>
 
 #include "vesk_base/try.h"

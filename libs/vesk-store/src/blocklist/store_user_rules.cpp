@@ -1,3 +1,5 @@
+// The user's own block rules: adding them and listing them per kind.
+
 #include <sqlite3.h>
 
 #include <utility>

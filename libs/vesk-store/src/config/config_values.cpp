@@ -1,3 +1,5 @@
+// Settings kept in the main database, and the injection switch read from them.
+
 #include "vesk_base/try.h"
 #include "vesk_store/config.h"
 #include "vesk_store/store.h"

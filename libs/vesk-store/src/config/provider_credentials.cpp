@@ -1,3 +1,5 @@
+// Provider credentials kept in the main database.
+
 #include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/store.h"

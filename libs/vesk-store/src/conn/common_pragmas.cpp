@@ -1,3 +1,5 @@
+// The settings every kind of connection shares.
+
 #include "vesk_base/try.h"
 #include "vesk_store/conn.h"
 

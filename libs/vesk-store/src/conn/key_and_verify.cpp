@@ -1,3 +1,5 @@
+// Keying a connection and proving the key against the file.
+
 #include <sqlite3.h>
 
 #include "conn/raw_key_text.h"

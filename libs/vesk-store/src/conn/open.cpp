@@ -1,3 +1,5 @@
+// Opening the three kinds of connection: writer, serving reader and read-only reader.
+
 #include <sqlite3.h>
 
 #include "conn/private_dirs.h"

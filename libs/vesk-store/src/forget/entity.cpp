@@ -5,11 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "forget/forget_frames.h"
 #include "forget/tally.h"
 #include "vesk_base/try.h"
 #include "vesk_store/forget/counts.h"
-#include "vesk_store/redact/outcome.h"
-#include "vesk_store/redact/reason.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -77,24 +76,13 @@ Result<std::vector<std::int64_t>> ForgetReads::messages_of(NodeId node) {
 }
 
 Result<ForgetEntityCounts> ForgetReads::forget_entity_preview(NodeId node) {
-  auto& conn = connection();
   auto frames = VESK_TRY(self().frames_of(node));
   auto messages = VESK_TRY(self().messages_of(node));
   ForgetEntityCounts c;
   if (frames.empty() && messages.empty()) return c;
 
-  const auto going = forget::detail::going_of(frames, messages);
-  auto t = VESK_TRY(forget::detail::tally(conn, going));
-  auto footprint = VESK_TRY(forget::detail::frame_footprint(conn, going));
-
-  c.frames = frames.size();
+  VESK_TRY(forget::detail::fill_preview(connection(), forget::detail::going_of(frames, messages), frames.size(), c));
   c.messages = messages.size();
-  c.text_lines = footprint.text_lines;
-  c.sightings = t.sightings;
-  c.bytes_freed = static_cast<std::int64_t>(footprint.image_bytes);
-  c.nodes_deleted = t.nodes_deleted;
-  c.nodes_kept = forget::detail::minus_floor_zero(t.touched, t.nodes_deleted);
-  c.kept_sightings_lost = t.kept_sightings_lost;
   return c;
 }
 
@@ -111,13 +99,7 @@ Result<ForgetEntityCounts> ForgetWrites::forget_entity(NodeId node, std::int64_t
   const auto going = forget::detail::going_of(frames, messages);
   auto t = VESK_TRY(forget::detail::tally(conn, going));
 
-  for (FrameId frame : frames) {
-    auto out = VESK_TRY(self().redact(frame, true, redact::RedactionReason::user, now_ms));
-    c.frames += out.frames;
-    c.text_lines += out.text_lines;
-    c.nodes_deleted += out.nodes_deleted;
-    c.bytes_freed += static_cast<std::int64_t>(out.bytes_freed);
-  }
+  VESK_TRY(forget::detail::forget_frames(self(), frames, now_ms, c));
   if (!messages.empty()) {
     auto step = VESK_TRY(forget_messages(conn, going.message_ids, now_ms));
     c.messages = step.messages;

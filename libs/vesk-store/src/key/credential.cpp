@@ -1,3 +1,5 @@
+// Provider credentials in the keychain, with the earlier product's items as a fallback.
+
 #include "key/keychain_errors.h"
 #include "key/wipe.h"
 #include "vesk_base/try.h"

@@ -1,3 +1,5 @@
+// The database key: fetched from the keychain or made and stored there, wiped when dropped.
+
 #include <sys/random.h>
 
 #include <algorithm>

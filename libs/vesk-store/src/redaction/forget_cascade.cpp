@@ -1,3 +1,5 @@
+// Forget mode: deleting a frame and what was derived from it alone.
+
 #include "modes.h"
 #include "vesk_base/try.h"
 

@@ -1,3 +1,5 @@
+// A frame's image as redaction reads it, removing its file, and lowering the pixel counter.
+
 #include "payload.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Pixel mode: the frame row stays as a tombstone, and its image's bytes come off the counters.
+
 #include "modes.h"
 #include "vesk_base/try.h"
 

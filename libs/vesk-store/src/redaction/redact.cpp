@@ -1,3 +1,5 @@
+// Redacting one frame: the rows commit first, the image file goes afterwards.
+
 #include "modes.h"
 #include "vesk_base/try.h"
 #include "vesk_store/redact/outcome.h"

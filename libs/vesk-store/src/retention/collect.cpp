@@ -1,3 +1,5 @@
+// The retention and budget passes, which remove the oldest pixels.
+
 #include <sqlite3.h>
 
 #include <tuple>

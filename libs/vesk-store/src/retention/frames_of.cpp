@@ -1,3 +1,5 @@
+// The frames a node, or anything merged into it, was sighted on.
+
 #include <sqlite3.h>
 
 #include "vesk_base/try.h"

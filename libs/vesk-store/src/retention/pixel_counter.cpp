@@ -1,3 +1,5 @@
+// The running total of stored image bytes, and setting it right from the frames.
+
 #include <sqlite3.h>
 
 #include <string>

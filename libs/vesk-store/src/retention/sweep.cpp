@@ -1,3 +1,5 @@
+// The start-up sweep of image files that no frame row names.
+
 #include <sqlite3.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The checks an admission runs before it writes: texts, support and the current version.
+
 #include "checks.h"
 
 #include <algorithm>

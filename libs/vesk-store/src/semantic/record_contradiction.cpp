@@ -23,20 +23,8 @@ Result<std::optional<std::int64_t>> SemanticWrites::record_contradiction(
   if (!prior) return std::optional<std::int64_t>{};
 
   // The evidence for the disagreeing value supports this row and so keeps it alive.
-  auto state_id =
-      VESK_TRY(semantic_detail::insert_state(conn, {.stable_key = key,
-                                                    .state_class = candidate.state_class,
-                                                    .subject_node_id = semantic_detail::raw(candidate.subject_node_id),
-                                                    .predicate = predicate,
-                                                    .value = value,
-                                                    .status = "contradicted",
-                                                    .authority = candidate.authority,
-                                                    .valid_from_ms = candidate.valid_from_ms,
-                                                    .compiler_version = compiler,
-                                                    .created_at_ms = now_ms,
-                                                    .scope_id = candidate.scope_id,
-                                                    .claim_id = std::nullopt,
-                                                    .epistemic_status = candidate.epistemic_status}));
+  auto state_id = VESK_TRY(semantic_detail::insert_state(
+      conn, semantic_detail::state_row_of(candidate, texts, "contradicted", std::nullopt, now_ms)));
   VESK_TRY(semantic_detail::insert_state_sources(conn, state_id, support, "support"));
   auto transition_id =
       VESK_TRY(semantic_detail::insert_transition(conn,

@@ -115,19 +115,8 @@ Result<semantic_state::AdmittedTransition> SemanticWrites::record_semantic_trans
     return std::unexpected(invalid("first semantic version must use created transition"));
   }
 
-  auto state_id = VESK_TRY(semantic_detail::insert_state(conn, {.stable_key = key,
-                                                                .state_class = candidate.state_class,
-                                                                .subject_node_id = subject,
-                                                                .predicate = predicate,
-                                                                .value = value,
-                                                                .status = "current",
-                                                                .authority = candidate.authority,
-                                                                .valid_from_ms = candidate.valid_from_ms,
-                                                                .compiler_version = compiler,
-                                                                .created_at_ms = now_ms,
-                                                                .scope_id = candidate.scope_id,
-                                                                .claim_id = claim_id,
-                                                                .epistemic_status = candidate.epistemic_status}));
+  auto state_id = VESK_TRY(semantic_detail::insert_state(
+      conn, semantic_detail::state_row_of(candidate, texts, "current", claim_id, now_ms)));
   VESK_TRY(semantic_detail::insert_state_sources(conn, state_id, support, "support"));
   VESK_TRY(semantic_detail::insert_state_sources(conn, state_id, contradictions, "contradiction"));
 

@@ -1,7 +1,26 @@
+// Writing the rows of a semantic state, its sources and its transition.
+
 #include "rows.h"
 #include "vesk_base/try.h"
 
 namespace vesk_store::semantic_detail {
+
+StateRow state_row_of(const semantic_state::SemanticCandidate& candidate, const CandidateTexts& texts,
+                      std::string_view status, std::optional<std::int64_t> claim_id, std::int64_t now_ms) {
+  return {.stable_key = texts.key,
+          .state_class = candidate.state_class,
+          .subject_node_id = raw(candidate.subject_node_id),
+          .predicate = texts.predicate,
+          .value = texts.value,
+          .status = status,
+          .authority = candidate.authority,
+          .valid_from_ms = candidate.valid_from_ms,
+          .compiler_version = texts.compiler,
+          .created_at_ms = now_ms,
+          .scope_id = candidate.scope_id,
+          .claim_id = claim_id,
+          .epistemic_status = candidate.epistemic_status};
+}
 
 Result<std::int64_t> insert_state(vesk_base::sqlite::Connection& conn, const StateRow& row) {
   VESK_TRY(conn.execute(
