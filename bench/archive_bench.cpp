@@ -14,7 +14,10 @@
 #include <fmt/format.h>
 
 #include "bench_store.h"
+#include "vesk_store/archive/new_frame.h"
+#include "vesk_store/archive/text_line.h"
 #include "vesk_store/store.h"
+#include "vesk_types/trigger_kind.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ struct Archive : vesk_bench::BenchStore {
     // The existing archive, written directly in one transaction: the frames, a pool of distinct
     // lines (the first 30 are the chrome every frame shows), and 40 lines per frame.
     const auto started = std::chrono::steady_clock::now();
-    auto& conn = store->conn();
+    auto& conn = db();
     check(conn.exec("BEGIN").has_value(), "begin");
     check(conn.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?3 - 1) "
                        "INSERT INTO frames (segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, "

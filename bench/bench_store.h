@@ -3,19 +3,22 @@
 // the store opened on it; all removed when the benchmark ends. Never touches the real keychain.
 
 #include <errno.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "vesk_base/sqlite/connection.h"
 #include "vesk_platform/keychain_fake.h"
+#include "vesk_store/archive/display_info.h"
+#include "vesk_store/key.h"
 #include "vesk_store/store.h"
+#include "vesk_store/testing.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace vesk_bench {
 
@@ -28,16 +31,13 @@ inline void check(bool ok, const char* what) {
 }
 
 struct BenchStore {
-  std::filesystem::path dir;
+  vesk_testing::TempDir dir;
   vesk_platform::keychain::FakeKeychain keychain;
   std::optional<vesk_store::key::SqlKey> key;
   std::optional<vesk_store::Store> store;
 
-  // `name` tells the folder apart: vesk-<name>-<pid> in the temporary folder.
-  BenchStore(std::string_view name, std::int64_t now_ms)
-      : dir(std::filesystem::temp_directory_path() / fmt::format("vesk-{}-{}", name, ::getpid())) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+  // `name` tells the folder apart: it prefixes the temporary folder's name.
+  BenchStore(std::string_view name, std::int64_t now_ms) : dir(fmt::format("vesk-{}", name)) {
     auto k = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
     check(k.has_value(), "key");
     key.emplace(std::move(*k));
@@ -59,11 +59,9 @@ struct BenchStore {
     return {.display_id = *display, .segment_id = *segment};
   }
 
-  ~BenchStore() {
-    store.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  // The store's connection, for data sets written with plain SQL.
+  vesk_base::sqlite::Connection& db() { return vesk_store::testing::connection_of(*store); }
+
   BenchStore(const BenchStore&) = delete;
   BenchStore& operator=(const BenchStore&) = delete;
 };

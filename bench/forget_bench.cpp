@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "bench_store.h"
+#include "vesk_store/forget/counts.h"
 #include "vesk_store/store.h"
 
 namespace {
@@ -37,8 +38,7 @@ struct Fixture : vesk_bench::BenchStore {
   int round = 0;
 
   Fixture() : BenchStore("forget-bench", kNow) {
-    check(store->conn()
-              .exec("INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
+    check(db().exec("INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
                     "VALUES (1, 'bench', 2880, 1800, 0, 0); "
                     "INSERT INTO segments (id, display_id, started_at_ms, rel_path) VALUES (1, 1, 0, 'seg-1');")
               .has_value(),
@@ -54,10 +54,10 @@ struct Fixture : vesk_bench::BenchStore {
     }
     sql("COMMIT");
   }
-  void sql(std::string_view batch) { check(store->conn().exec(batch).has_value(), "sql"); }
+  void sql(std::string_view batch) { check(db().exec(batch).has_value(), "sql"); }
   template <class... A>
   void exec(std::string_view s, const A&... a) {
-    auto r = store->conn().execute(s, a...);
+    auto r = db().execute(s, a...);
     if (!r) fmt::print(stderr, "{}\n", r.error().message);
     check(r.has_value(), "statement");
   }
@@ -76,7 +76,7 @@ struct Fixture : vesk_bench::BenchStore {
          "VALUES (1, ?1, ?1, 1, 'periodic_floor', ?2, CASE WHEN ?2 IS NULL THEN NULL ELSE 'jpeg' END, ?3, 10, 10, 10, 10)",
          offset, rel, bytes);
     if (bytes) exec("UPDATE store_counters SET value = value + ?1 WHERE key = 'pixel_bytes_on_disk'", *bytes);
-    return store->conn().last_insert_rowid();
+    return db().last_insert_rowid();
   }
   void line(std::int64_t frame, const std::string& text) {
     exec("INSERT INTO text_blob (hash, text) VALUES (CAST(?1 AS BLOB), ?1) ON CONFLICT (hash) DO NOTHING", text);
@@ -96,7 +96,7 @@ struct Fixture : vesk_bench::BenchStore {
     const std::string label = fmt::format("entity-{}", ++round);
     sql("BEGIN");
     exec("INSERT INTO nodes (node_type, label, created_at_ms) VALUES ('repo', ?1, 0)", label);
-    const NodeId entity{store->conn().last_insert_rowid()};
+    const NodeId entity{db().last_insert_rowid()};
     for (int f = 0; f < kEntityFrames; ++f) {
       const std::int64_t frame = add_frame(true);
       for (int l = 0; l < kLinesPerFrame; ++l) {

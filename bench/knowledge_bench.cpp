@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "bench_store.h"
+#include "vesk_store/knowledge/node.h"
+#include "vesk_store/knowledge/search.h"
 #include "vesk_store/store.h"
 #include "vesk_types/types.h"
 
@@ -58,11 +60,11 @@ struct World : vesk_bench::BenchStore {
     build();
   }
   void exec(std::string_view sql) {
-    if (auto r = store->conn().exec(sql); !r) die(sql, r.error().message);
+    if (auto r = db().exec(sql); !r) die(sql, r.error().message);
   }
 
   void build() {
-    auto& conn = store->conn();
+    auto& conn = db();
     exec("BEGIN");
     exec("INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
          "VALUES (1, 'display-1', 1920, 1080, 0, 0)");

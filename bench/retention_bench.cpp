@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "bench_store.h"
+#include "vesk_store/redact/outcome.h"
 #include "vesk_store/retention.h"
 #include "vesk_store/store.h"
 
@@ -38,7 +39,7 @@ struct Archive : vesk_bench::BenchStore {
     segment_id = opened.segment_id;
 
     const auto started = std::chrono::steady_clock::now();
-    auto& conn = store->conn();
+    auto& conn = db();
     check(conn.exec("BEGIN").has_value(), "begin");
     check(conn.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?3 - 1) "
                        "INSERT INTO frames (segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, "
@@ -55,8 +56,7 @@ struct Archive : vesk_bench::BenchStore {
   }
   // Every frame has its image again, and the counters agree with the rows.
   void restore() {
-    check(store->conn()
-              .exec("BEGIN; UPDATE frames SET rel_path = 'bench/' || offset_index || '.heic', redacted_at_ms = NULL, "
+    check(db().exec("BEGIN; UPDATE frames SET rel_path = 'bench/' || offset_index || '.heic', redacted_at_ms = NULL, "
                     "redaction_reason = NULL WHERE rel_path IS NULL; "
                     "UPDATE segments SET bytes_on_disk = (SELECT sum(bytes) FROM frames); "
                     "UPDATE store_counters SET value = (SELECT sum(bytes) FROM frames) "

@@ -8,13 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <string>
-
-#include <unistd.h>
 
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/conn.h"
+#include "vesk_store/key.h"
 #include "vesk_store/store.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
@@ -25,18 +24,15 @@ using vesk_store::key::SqlKey;
 constexpr std::int64_t kNow = 1'700'000'000'000;
 
 struct Fixture {
-  fs::path dir = fs::temp_directory_path() / ("vesk-store-open-bench-" + std::to_string(::getpid()));
+  vesk_testing::TempDir dir{"vesk-store-open-bench"};
   vesk_platform::keychain::FakeKeychain keychain;
   std::optional<SqlKey> key;
 
   Fixture() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     auto k = SqlKey::fetch_or_create("vesk.store.user", keychain);
     if (!k) std::abort();
     key.emplace(std::move(*k));
   }
-  ~Fixture() { fs::remove_all(dir); }
 
   fs::path existing() {
     auto path = dir / "existing.db";

@@ -1,7 +1,11 @@
+// Opening the two kinds of handle: the writer runs the schema ladder, the readers never do.
+
 #include "vesk_store/store.h"
 
+#include "vesk_base/try.h"
 #include "vesk_store/conn.h"
 #include "vesk_store/data_dir.h"
+#include "vesk_store/key.h"
 #include "vesk_store/migrate.h"
 
 namespace vesk_store {
@@ -16,51 +20,39 @@ std::filesystem::path frames_dir_of(const std::filesystem::path& db) {
 
 }  // namespace
 
-Store::Store(std::filesystem::path path, vesk_base::sqlite::Connection conn)
+StoreReader::StoreReader(std::filesystem::path path, vesk_base::sqlite::Connection conn)
     : path_(std::move(path)), frames_dir_(frames_dir_of(path_)), conn_(std::move(conn)) {}
 
-Result<std::filesystem::path> Store::default_path() {
-  auto dir = app_data_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  return *dir / "user.db";
-}
+Store::Store(std::filesystem::path path, vesk_base::sqlite::Connection conn)
+    : StoreReader(std::move(path), std::move(conn)) {}
+
+Result<std::filesystem::path> StoreReader::default_path() { return VESK_TRY(app_data_dir()) / "user.db"; }
 
 Result<Store> Store::open(const std::filesystem::path& path, const key::SqlKey& key, std::int64_t now_ms) {
-  auto conn = conn::open_writer(path, key);
-  if (!conn) return std::unexpected(std::move(conn.error()));
+  auto conn = VESK_TRY(conn::open_writer(path, key));
   // A failed ladder leaves no Store; the connection closes with this scope.
-  if (auto r = migrate::migrate(*conn, now_ms); !r) return std::unexpected(std::move(r.error()));
-  return Store(path, std::move(*conn));
+  VESK_TRY(migrate::migrate(conn, now_ms));
+  return Store(path, std::move(conn));
 }
 
-Result<Store> Store::open_serving(const std::filesystem::path& path, const key::SqlKey& key) {
-  auto conn = conn::open_serving_reader(path, key);
-  if (!conn) return std::unexpected(std::move(conn.error()));
-  return Store(path, std::move(*conn));
+Result<StoreReader> StoreReader::open_serving(const std::filesystem::path& path, const key::SqlKey& key) {
+  return StoreReader(path, VESK_TRY(conn::open_serving_reader(path, key)));
 }
 
-Result<Store> Store::open_readonly(const std::filesystem::path& path, const key::SqlKey& key) {
-  auto conn = conn::open_reader(path, key);
-  if (!conn) return std::unexpected(std::move(conn.error()));
-  return Store(path, std::move(*conn));
+Result<StoreReader> StoreReader::open_readonly(const std::filesystem::path& path, const key::SqlKey& key) {
+  return StoreReader(path, VESK_TRY(conn::open_reader(path, key)));
 }
 
 Result<Store> Store::open_default(const key::SqlKey& key, std::int64_t now_ms) {
-  auto path = default_path();
-  if (!path) return std::unexpected(std::move(path.error()));
-  return open(*path, key, now_ms);
+  return open(VESK_TRY(default_path()), key, now_ms);
 }
 
-Result<Store> Store::open_serving_default(const key::SqlKey& key) {
-  auto path = default_path();
-  if (!path) return std::unexpected(std::move(path.error()));
-  return open_serving(*path, key);
+Result<StoreReader> StoreReader::open_serving_default(const key::SqlKey& key) {
+  return open_serving(VESK_TRY(default_path()), key);
 }
 
-Result<Store> Store::open_readonly_default(const key::SqlKey& key) {
-  auto path = default_path();
-  if (!path) return std::unexpected(std::move(path.error()));
-  return open_readonly(*path, key);
+Result<StoreReader> StoreReader::open_readonly_default(const key::SqlKey& key) {
+  return open_readonly(VESK_TRY(default_path()), key);
 }
 
 }  // namespace vesk_store

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "store_test_env.h"
+#include "vesk_store/archive/display_info.h"
+#include "vesk_store/archive/new_frame.h"
 
 namespace vesk_store::testing {
 

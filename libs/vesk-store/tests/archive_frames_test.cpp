@@ -11,6 +11,14 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "vesk_store/archive/close_reason.h"
+#include "vesk_store/archive/display_info.h"
+#include "vesk_store/archive/frame_row.h"
+#include "vesk_store/archive/new_frame.h"
+#include "vesk_store/archive/ocr_state.h"
+#include "vesk_store/archive/text_line.h"
+#include "vesk_types/provenance.h"
+#include "vesk_types/trigger_kind.h"
 
 namespace {
 
@@ -73,10 +81,10 @@ TEST_F(ArchiveFrames, OffsetsCountersAndPixelBytesMoveWithTheFrame) {
   EXPECT_EQ(store().frame_row(*a).value(), (FrameRow{100, "seg/0.heic", std::nullopt, 4000}));
 
   // Deleting the highest offset frees it for the next frame of the segment.
-  ASSERT_TRUE(store().conn().execute("DELETE FROM frames WHERE id = ?1", c->value));
+  ASSERT_TRUE(db().execute("DELETE FROM frames WHERE id = ?1", c->value));
   EXPECT_EQ(offset_of(frame(s, d, 300)), 2);
   // A gap lower down is not reused: the next offset follows the highest.
-  ASSERT_TRUE(store().conn().execute("DELETE FROM frames WHERE id = ?1", b.value));
+  ASSERT_TRUE(db().execute("DELETE FROM frames WHERE id = ?1", b.value));
   EXPECT_EQ(offset_of(frame(s, d, 400)), 3);
 }
 
@@ -108,7 +116,7 @@ TEST_F(ArchiveFrames, AFailedInsertMovesNoCounter) {
     EXPECT_EQ(segment_value(s, "frame_count"), 1) << c.name;
     EXPECT_EQ(segment_value(s, "bytes_on_disk"), 0) << c.name;
     EXPECT_EQ(pixel_counter(), 0) << c.name;
-    EXPECT_TRUE(store().conn().autocommit()) << c.name;  // nothing left open
+    EXPECT_TRUE(db().autocommit()) << c.name;  // nothing left open
   }
 }
 
@@ -132,7 +140,7 @@ TEST_F(ArchiveFrames, UpsertingADisplayKeepsItsFirstSighting) {
   EXPECT_NE(*other, *first);
 
   using Row = std::tuple<std::optional<std::string>, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
-  auto row = store().conn().one<Row>(
+  auto row = db().one<Row>(
       "SELECT label, cg_display_id, width_px, is_builtin, first_seen_ms, last_seen_ms FROM displays WHERE id = ?1",
       *first);
   ASSERT_TRUE(row && *row);
@@ -148,11 +156,11 @@ TEST_F(ArchiveFrames, SegmentsCloseOnceAndStaleOnesAtTheirLastFrame) {
   const auto d = display();
   using Row = std::tuple<std::optional<std::int64_t>, std::optional<std::string>>;
   auto closing = [&](std::int64_t id) {
-    return store().conn().one<Row>("SELECT ended_at_ms, closed_reason FROM segments WHERE id = ?1", id).value().value();
+    return db().one<Row>("SELECT ended_at_ms, closed_reason FROM segments WHERE id = ?1", id).value().value();
   };
 
   const auto s = segment(d, 500);
-  auto opened = store().conn().one<std::string>("SELECT container_kind FROM segments WHERE id = ?1", s);
+  auto opened = db().one<std::string>("SELECT container_kind FROM segments WHERE id = ?1", s);
   EXPECT_EQ(opened.value(), "files");
   ASSERT_TRUE(store().close_segment(s, 900, CloseReason::lock));
   ASSERT_TRUE(store().close_segment(s, 1200, CloseReason::sleep));  // already closed: unchanged
@@ -215,8 +223,7 @@ TEST_F(ArchiveFrames, ProvenanceAndOcrStateReadBack) {
   EXPECT_EQ(store().frame_row(missing).value(), std::nullopt);
 
   ASSERT_TRUE(store().set_ocr_state(*id, OcrState::failed));
-  EXPECT_EQ(store().conn().one<std::string>("SELECT ocr_state FROM frames WHERE id = ?1", id->value).value(),
-            "failed");
+  EXPECT_EQ(db().one<std::string>("SELECT ocr_state FROM frames WHERE id = ?1", id->value).value(), "failed");
   EXPECT_TRUE(store().set_ocr_state(missing, OcrState::done));
 }
 
@@ -279,7 +286,7 @@ TEST_F(ArchiveFrames, ReadsAreRecordedOncePerExtractor) {
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().is<vesk_store::error::Sqlite>());
   EXPECT_EQ(store().frames_unread_by("relate-1", 10).value(), (std::vector<FrameId>{middle, older}));
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 }  // namespace

@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "vesk_store/archive/capture_stats.h"
+#include "vesk_store/archive/close_reason.h"
+#include "vesk_store/archive/skip_reason.h"
 #include "vesk_store/blocklist.h"
+#include "vesk_store/blocklist/blocklist.h"
+#include "vesk_store/blocklist/rule.h"
 
 namespace {
 
@@ -28,12 +33,12 @@ TEST(ArchiveSkipReason, IndexesAndTextsMatchTheStoredNames) {
   for (std::uint8_t i = 0; i < texts.size(); ++i) {
     const auto reason = vesk_store::archive::skip_reason_from_index(i);
     ASSERT_TRUE(reason) << int(i);
-    EXPECT_EQ(vesk_store::archive::text_of(*reason), texts[i]);
-    EXPECT_EQ(vesk_store::archive::parse_skip_reason(texts[i]), reason);
+    EXPECT_EQ(vesk_store::archive::skip_reasons.text(*reason), texts[i]);
+    EXPECT_EQ(vesk_store::archive::skip_reasons.parse(texts[i]), reason);
   }
   EXPECT_EQ(vesk_store::archive::skip_reason_from_index(14), std::nullopt);
   EXPECT_EQ(vesk_store::archive::skip_reason_from_index(vesk_store::archive::skip_allowed), std::nullopt);
-  EXPECT_EQ(vesk_store::archive::parse_skip_reason("Locked"), std::nullopt);
+  EXPECT_EQ(vesk_store::archive::skip_reasons.parse("Locked"), std::nullopt);
 }
 
 TEST(ArchiveSegmentCounts, PiecesAreCountedOncePerLabel) {
@@ -52,7 +57,7 @@ TEST(ArchiveSegmentCounts, PiecesAreCountedOncePerLabel) {
       {"tabs are not separators", {"a\tb c"}, {{"a\tb", 1}, {"c", 1}}},
       {"no labels", {}, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(Store::segment_counts(c.labels), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(vesk_store::archive::segment_counts(c.labels), c.expected) << c.name;
 }
 
 class ArchiveStats : public vesk_store::testing::ArchiveTest {};
@@ -106,7 +111,7 @@ TEST_F(ArchiveStats, ActiveTimeIsTheUnionOfSegmentsWithinTheDay) {
       {"nothing", {}, day, 0},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(store().conn().exec("DELETE FROM segments"));
+    ASSERT_TRUE(db().exec("DELETE FROM segments"));
     for (const auto& s : c.segments) {
       auto id = store().open_segment(s.display_id, s.start, "seg");
       ASSERT_TRUE(id);
@@ -159,7 +164,7 @@ TEST_F(ArchiveStats, AppCountsFoldWindowsApplyTheRulesAndSort) {
 
   // Two bundle ids with the same label and count stay in bundle-id order; a label that is a
   // prefix of another sorts first.
-  ASSERT_TRUE(store().conn().exec("DELETE FROM frames"));
+  ASSERT_TRUE(db().exec("DELETE FROM frames"));
   add(2, "com.b", "Same");
   add(2, "com.a", "Same");
   add(2, "com.c", "Sam");

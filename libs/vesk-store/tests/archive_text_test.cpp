@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "vesk_store/archive/text_line.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ArchiveText : public vesk_store::testing::ArchiveTest {
                   std::string(day) + "'");
   }
   std::string ocr_state(FrameId f) {
-    return store().conn().one<std::string>("SELECT ocr_state FROM frames WHERE id = ?1", f.value).value().value();
+    return db().one<std::string>("SELECT ocr_state FROM frames WHERE id = ?1", f.value).value().value();
   }
   std::int64_t display_ = 0;
   std::int64_t segment_ = 0;
@@ -66,7 +67,7 @@ TEST_F(ArchiveText, DistinctLinesAreStoredOnceAndShared) {
                    "(SELECT id FROM text_blob WHERE text = 'quarterly planning')"),
             2);
   // The blob key is the first 16 bytes of the BLAKE3 hash of the exact text (b3sum --length 16).
-  EXPECT_EQ(store().conn().one<std::string>("SELECT lower(hex(hash)) FROM text_blob WHERE text = 'quarterly planning'").value(),
+  EXPECT_EQ(db().one<std::string>("SELECT lower(hex(hash)) FROM text_blob WHERE text = 'quarterly planning'").value(),
             "8f03c896a3fc4c26dc38e52db6158465");
   // A new distinct line is searchable at once.
   EXPECT_EQ(scalar("SELECT count(*) FROM text_blob_fts WHERE text_blob_fts MATCH '\"Edit Vi\"'"), 1);
@@ -107,10 +108,10 @@ TEST_F(ArchiveText, CredentialLinesAreWithheldAndCountedForTheDay) {
     auto withheld = store().insert_frame_text(f, lines, "vision-1", kNow);
     ASSERT_TRUE(withheld) << c.name << ": " << withheld.error().message();
     EXPECT_EQ(*withheld, c.withheld) << c.name;
-    EXPECT_EQ(store().conn().query<std::int64_t>("SELECT line_index FROM frame_text WHERE frame_id = ?1 ORDER BY line_index",
-                                                 f.value)
-                  .value(),
-              c.stored_indexes)
+    EXPECT_EQ(
+        db().query<std::int64_t>("SELECT line_index FROM frame_text WHERE frame_id = ?1 ORDER BY line_index", f.value)
+            .value(),
+        c.stored_indexes)
         << c.name;
     EXPECT_EQ(ocr_state(f), "done") << c.name;
     expected_count += static_cast<std::int64_t>(c.withheld);
@@ -136,7 +137,7 @@ TEST_F(ArchiveText, AFailedCallLeavesNothingBehind) {
   ASSERT_TRUE(store().insert_frame_text(f, lines_of({"first line", "second line"}), "vision-1", kNow));
   const FrameId pending = new_frame_id();
   // A different text already holding a line's key (forged here; BLAKE3 gives no collisions).
-  ASSERT_TRUE(store().conn().exec("INSERT INTO text_blob (hash, text) VALUES (x'8f03c896a3fc4c26dc38e52db6158465', 'forged')"));
+  ASSERT_TRUE(db().exec("INSERT INTO text_blob (hash, text) VALUES (x'8f03c896a3fc4c26dc38e52db6158465', 'forged')"));
   const std::int64_t blobs = scalar("SELECT count(*) FROM text_blob");
 
   struct Case {
@@ -160,7 +161,7 @@ TEST_F(ArchiveText, AFailedCallLeavesNothingBehind) {
     EXPECT_EQ(scalar("SELECT count(*) FROM frame_text"), 2) << c.name;
     EXPECT_EQ(scalar("SELECT count(*) FROM capture_skip_counts"), 0) << c.name;
     EXPECT_EQ(ocr_state(pending), "pending") << c.name;
-    EXPECT_TRUE(store().conn().autocommit()) << c.name;
+    EXPECT_TRUE(db().autocommit()) << c.name;
   }
   EXPECT_EQ(store().frame_text_lines(f).value(), (std::vector<std::string>{"first line", "second line"}));
 }
@@ -168,7 +169,7 @@ TEST_F(ArchiveText, AFailedCallLeavesNothingBehind) {
 TEST_F(ArchiveText, ChromeThresholdGrowsWithTheFrameCount) {
   EXPECT_EQ(store().chrome_threshold().value(), 10);
   auto add_frames = [&](int n) {
-    ASSERT_TRUE(store().conn().execute(
+    ASSERT_TRUE(db().execute(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?3) "
         "INSERT INTO frames (segment_id, offset_index, captured_at_ms, display_id, trigger_kind, width_px, height_px, "
         "src_width_px, src_height_px) "

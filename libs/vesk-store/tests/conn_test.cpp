@@ -22,6 +22,7 @@
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/conn.h"
 #include "vesk_store/key.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
@@ -81,14 +82,9 @@ struct RawDb {
 class Conn : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("vesk-conn-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     keychain.put("vesk.store.user", "vesk", pattern(0));
     keychain.put("vesk.store.engine", "vesk", pattern(100));
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   SqlKey key(std::string_view service = "vesk.store.user") {
     auto k = SqlKey::fetch_or_create(service, keychain);
@@ -104,7 +100,8 @@ class Conn : public ::testing::Test {
     return path;
   }
 
-  fs::path dir;
+  vesk_testing::TempDir tmp{"vesk-conn"};
+  const fs::path dir = tmp.path();
   vesk_platform::keychain::FakeKeychain keychain;
 };
 

@@ -1,15 +1,14 @@
 // Locating the data directory: current name first, earlier name while only it exists, nothing
 // created, and HOME unset as an I/O error.
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "vesk_store/data_dir.h"
+#include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
@@ -17,27 +16,11 @@ namespace fs = std::filesystem;
 
 class DataDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* h = std::getenv("HOME")) saved_home_ = h;
-    std::string pattern = (fs::temp_directory_path() / "vesk-data-dir-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-    ::setenv("HOME", home.c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_home_)
-      ::setenv("HOME", saved_home_->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-    fs::remove_all(home);
-  }
-
   fs::path support() const { return home / "Library" / "Application Support"; }
 
-  fs::path home;
-
- private:
-  std::optional<std::string> saved_home_;
+  vesk_testing::TempDir tmp{"vesk-data-dir"};
+  const fs::path home = tmp.path();
+  vesk_testing::ScopedEnv home_variable{"HOME", home.string()};
 };
 
 TEST_F(DataDir, NeitherExistsGivesTheCurrentNameAndCreatesNothing) {
@@ -67,9 +50,9 @@ TEST_F(DataDir, FollowsSymbolicLinks) {
 
 TEST_F(DataDir, HomeUnsetOrEmptyIsAnIoError) {
   // An empty HOME would make every path relative to wherever a program started.
-  for (const char* home : {static_cast<const char*>(nullptr), ""}) {
-    if (home == nullptr) ::unsetenv("HOME");
-    else ::setenv("HOME", home, 1);
+  for (std::optional<std::string_view> value :
+       {std::optional<std::string_view>(), std::optional<std::string_view>("")}) {
+    vesk_testing::ScopedEnv home_variable("HOME", value);
     auto dir = vesk_store::app_data_dir();
     ASSERT_FALSE(dir);
     ASSERT_TRUE(dir.error().is<vesk_store::error::Io>());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "feedback_fixture.h"
+#include "vesk_store/feedback/claim_feedback.h"
 
 namespace vesk_store::feedback_testing {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(FeedbackMaintenance, FailedPassLeavesEveryRowAsItWas) {
   EXPECT_TRUE(r.error().is<error::Sqlite>()) << r.error().debug();
   EXPECT_EQ(row(1), std::string(kClear) + "|" + real_fingerprint(kClear));
   EXPECT_EQ(row(3), std::string(kClear) + "|" + real_fingerprint(kClear));
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "feedback_fixture.h"
+#include "vesk_store/feedback/claim_feedback.h"
 
 namespace vesk_store::feedback_testing {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(FeedbackRecord, FailedInsertRollsBackTheSuperseding) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is<error::Sqlite>()) << r.error().debug();
   EXPECT_EQ(rows(), "1:fact_wrong:-:1");
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 TEST_F(FeedbackRecord, MemoriesCountRootsAndRelationsOnTheSources) {

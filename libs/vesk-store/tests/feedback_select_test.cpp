@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "feedback_fixture.h"
+#include "vesk_store/feedback/claim_feedback.h"
 
 namespace vesk_store::feedback_testing {
 namespace {

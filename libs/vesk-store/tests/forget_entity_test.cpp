@@ -6,6 +6,10 @@
 #include <filesystem>
 
 #include "forget_fixture.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_store/knowledge/node.h"
+#include "vesk_store/sessions/resume.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "store_test_env.h"
+#include "vesk_store/sessions/resume.h"
 #include "vesk_types/types.h"
 
 namespace vesk_store::testing {
@@ -39,7 +40,7 @@ class ForgetStore : public SharedStoreTest {
 
   // A frame, with an image file of `bytes` bytes when bytes > 0.
   FrameId frame(const Window& w = Window{}, std::int64_t bytes = 0) {
-    auto& conn = store().conn();
+    auto& conn = db();
     std::optional<std::string> rel_path;
     std::optional<std::int64_t> size;
     const std::int64_t index = next_index_++;
@@ -64,7 +65,7 @@ class ForgetStore : public SharedStoreTest {
   }
 
   fs::path image_of(FrameId frame) {
-    auto p = store().conn().one<std::string>("SELECT rel_path FROM frames WHERE id = ?1", frame.value);
+    auto p = db().one<std::string>("SELECT rel_path FROM frames WHERE id = ?1", frame.value);
     return p && *p ? store().frames_dir() / **p : fs::path();
   }
 
@@ -88,7 +89,7 @@ class ForgetStore : public SharedStoreTest {
     return m && *m ? **m : -1;
   }
   std::int64_t session_id(std::string_view external_id) {
-    auto v = store().conn().one<std::int64_t>("SELECT id FROM agent_sessions WHERE external_id = ?1", external_id);
+    auto v = db().one<std::int64_t>("SELECT id FROM agent_sessions WHERE external_id = ?1", external_id);
     return v && *v ? **v : -1;
   }
 

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "forget_fixture.h"
+#include "vesk_store/forget/counts.h"
 #include "vesk_store/redact.h"
+#include "vesk_store/redact/rule_scope.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "forget_fixture.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "open_items_fixture.h"
+#include "vesk_store/interjections/held_back.h"
 
 namespace vesk_store::items_testing {
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "open_items_fixture.h"
+#include "vesk_store/interjections/frame_subject.h"
 
 namespace vesk_store::items_testing {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(InterjectionPolicy, ResetIsAllOrNothing) {
   EXPECT_TRUE(r.error().is<error::Sqlite>());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM interjection_outcomes"), 1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM interjection_kind_policy"), 1);
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 TEST_F(InterjectionPolicy, SubjectsOnAFrameAreLiveWorkEntitiesMostSeenFirst) {

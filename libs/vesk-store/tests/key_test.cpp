@@ -18,6 +18,8 @@
 #include "vesk_base/log.h"
 #include "vesk_platform/keychain.h"
 #include "vesk_platform/keychain_fake.h"
+#include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
@@ -356,11 +358,8 @@ TEST_F(Keys, CredentialRemoveTakesOnlyTheCurrentItem) {
 
 // The plain overloads go to the system keychain; here that is a file store in a temporary folder.
 TEST(KeysSystemKeychain, PlainOverloadsUseTheConfiguredStore) {
-  std::optional<std::string> saved;
-  if (const char* v = std::getenv(kc::kKeychainDirVariable)) saved = v;
-  std::string pattern_dir = (std::filesystem::temp_directory_path() / "vesk-keys-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern_dir.data()), nullptr);
-  ::setenv(kc::kKeychainDirVariable, (pattern_dir + "/kc").c_str(), 1);
+  vesk_testing::TempDir tmp("vesk-keys");
+  vesk_testing::ScopedEnv keychain_dir(kc::kKeychainDirVariable, (tmp / "kc").string());
 
   auto first = SqlKey::fetch_or_create("vesk.store.user");
   ASSERT_TRUE(first) << first.error().message();
@@ -371,12 +370,6 @@ TEST(KeysSystemKeychain, PlainOverloadsUseTheConfiguredStore) {
 
   EXPECT_EQ(vesk_store::key::credential::get("vesk.answer.provider").value(), std::nullopt);
   EXPECT_TRUE(vesk_store::key::credential::remove("vesk.answer.provider"));
-
-  if (saved)
-    ::setenv(kc::kKeychainDirVariable, saved->c_str(), 1);
-  else
-    ::unsetenv(kc::kKeychainDirVariable);
-  std::filesystem::remove_all(pattern_dir);
 }
 
 }  // namespace

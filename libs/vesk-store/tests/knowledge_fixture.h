@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "store_test_env.h"
+#include "vesk_store/knowledge/node.h"
 #include "vesk_types/types.h"
 
 namespace vesk_store::testing {
@@ -31,18 +32,18 @@ class KnowledgeStore : public SharedStoreTest {
                 std::optional<std::string> app_name = std::nullopt,
                 std::optional<std::string> window_title = std::nullopt,
                 std::optional<std::string> document_url = std::nullopt) {
-    auto r = store().conn().execute(
+    auto r = db().execute(
         "INSERT INTO frames (segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, app_name, "
         "window_title, document_url, trigger_kind, width_px, height_px, src_width_px, src_height_px) "
         "VALUES (1, (SELECT COUNT(*) FROM frames), ?1, 1, ?2, ?3, ?4, ?5, 'manual', 10, 10, 10, 10)",
         at_ms, app_bundle_id, app_name, window_title, document_url);
     EXPECT_TRUE(r) << r.error().message;
-    return FrameId{store().conn().last_insert_rowid()};
+    return FrameId{db().last_insert_rowid()};
   }
 
   // A message of an agent session (one session per agent and cwd); gives the message id.
   std::int64_t message(std::string_view agent, std::optional<std::string> cwd) {
-    auto& conn = store().conn();
+    auto& conn = db();
     auto s = conn.execute(
         "INSERT INTO agent_sessions (agent, external_id, source_path, cwd, started_at_ms, ingested_at_ms) "
         "VALUES (?1, ?2, '/t/s.jsonl', ?3, 0, 0) ON CONFLICT (agent, external_id) DO NOTHING",

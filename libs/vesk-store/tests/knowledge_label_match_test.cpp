@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_store/store.h"
+#include "vesk_store/knowledge/label_match.h"
 
 namespace {
 
-using vesk_store::Store;
 using vesk_store::knowledge::LabelMatch;
+using vesk_store::knowledge::misread_parts;
+using vesk_store::knowledge::only_ocr_confusions;
+using vesk_store::knowledge::same_thing;
 using vesk_store::knowledge::SegmentCounts;
 
 TEST(OnlyOcrConfusions, PairsOfLabels) {
@@ -47,8 +49,8 @@ TEST(OnlyOcrConfusions, PairsOfLabels) {
       {"", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Store::only_ocr_confusions(c.a, c.b), c.expected) << c.a << " / " << c.b;
-    EXPECT_EQ(Store::only_ocr_confusions(c.b, c.a), c.expected) << c.b << " / " << c.a << " (reversed)";
+    EXPECT_EQ(only_ocr_confusions(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    EXPECT_EQ(only_ocr_confusions(c.b, c.a), c.expected) << c.b << " / " << c.a << " (reversed)";
   }
 }
 
@@ -69,7 +71,7 @@ TEST(SameThing, SuffixAndVariant) {
       {"notes/a.txt", "notes/b.txt", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Store::same_thing(c.a, c.b), c.expected) << c.a << " / " << c.b;
+    EXPECT_EQ(same_thing(c.a, c.b), c.expected) << c.a << " / " << c.b;
   }
 }
 
@@ -94,7 +96,7 @@ TEST(MisreadParts, AgainstSegmentCounts) {
       {"rep0rt", {{"report", kMax - 1}, {"rep0rt", kMax / 2}}, 0},  // 3 x own saturates, never wraps
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Store::misread_parts(c.label, c.counts), c.expected) << c.label;
+    EXPECT_EQ(misread_parts(c.label, c.counts), c.expected) << c.label;
   }
 }
 

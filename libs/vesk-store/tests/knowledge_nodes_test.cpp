@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "knowledge_fixture.h"
+#include "vesk_store/knowledge/node.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -29,16 +30,16 @@ class Nodes : public KnowledgeStore {
   }
 
   std::string label_of(NodeId id) {
-    auto v = store().conn().one<std::string>("SELECT label FROM nodes WHERE id = ?1", id.value);
+    auto v = db().one<std::string>("SELECT label FROM nodes WHERE id = ?1", id.value);
     return v && *v ? **v : "<none>";
   }
   std::string display_of(NodeId id) {
-    auto v = store().conn().one<std::optional<std::string>>("SELECT display_label FROM nodes WHERE id = ?1", id.value);
+    auto v = db().one<std::optional<std::string>>("SELECT display_label FROM nodes WHERE id = ?1", id.value);
     return v && *v && **v ? ***v : "<null>";
   }
   // alias -> (kind, source frame or -1) of a node's aliases.
   std::vector<std::tuple<std::string, std::string, std::int64_t>> aliases_of(NodeId id) {
-    auto rows = store().conn().query<std::tuple<std::string, std::string, std::int64_t>>(
+    auto rows = db().query<std::tuple<std::string, std::string, std::int64_t>>(
         "SELECT alias, alias_kind, COALESCE(source_frame_id, -1) FROM node_aliases WHERE node_id = ?1 ORDER BY alias",
         id.value);
     EXPECT_TRUE(rows) << rows.error().message;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "knowledge_fixture.h"
+#include "vesk_store/knowledge/search.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::testing {
 namespace {

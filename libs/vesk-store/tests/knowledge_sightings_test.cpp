@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "knowledge_fixture.h"
+#include "vesk_store/knowledge/sightings.h"
+#include "vesk_types/dedup_key.h"
+#include "vesk_types/sighting.h"
+#include "vesk_types/source_kind.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -34,7 +38,7 @@ TEST_F(Sightings, OneSightingPerTargetAndKey) {
   FrameId f1 = frame(100), f2 = frame(200);
   auto first = sight(n, on(f1), 100, "key-a", SourceKind::ocr);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->value, store().conn().last_insert_rowid());
+  EXPECT_EQ(first->value, db().last_insert_rowid());
   // Another frame, source kind, time and confidence under the same key: nothing is written.
   Sighting again{SightingTarget::node(n), on(f2), 200, SourceKind::ax, "other-2", 0.5, DedupKey::from_stored("key-a")};
   auto second = store().record_sighting(again);
@@ -49,7 +53,7 @@ TEST_F(Sightings, OneSightingPerTargetAndKey) {
   NodeId m = node("topic", "roadmap");
   exec("INSERT INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (" + std::to_string(n.value) +
       ", " + std::to_string(m.value) + ", 'related_to', 0)");
-  const std::int64_t edge = store().conn().last_insert_rowid();
+  const std::int64_t edge = db().last_insert_rowid();
   Sighting on_edge{SightingTarget::edge(edge), SightingAnchor::session_message(message("codex", "/w")), 300,
                    SourceKind::agent_session, "x-1", 0.9, DedupKey::from_stored("key-a")};
   auto edge_first = store().record_sighting(on_edge);
@@ -81,8 +85,8 @@ TEST_F(Sightings, SupportNodeIsTheLiveNodeOnly) {
 
   exec("INSERT INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (" + std::to_string(live.value) +
       ", " + std::to_string(merged.value) + ", 'r', 0)");
-  Sighting on_edge{SightingTarget::edge(store().conn().last_insert_rowid()), on(f), 1, SourceKind::ocr, "x", 1.0,
-                   DedupKey::from_stored("e")};
+  Sighting on_edge{
+      SightingTarget::edge(db().last_insert_rowid()), on(f), 1, SourceKind::ocr, "x", 1.0, DedupKey::from_stored("e")};
   auto edge_sighting = store().record_sighting(on_edge).value();
   EXPECT_EQ(store().support_node(*edge_sighting).value(), std::nullopt);
 }

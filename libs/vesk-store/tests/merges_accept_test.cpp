@@ -7,6 +7,8 @@
 #include <string>
 
 #include "relations_fixture.h"
+#include "vesk_store/knowledge/node.h"
+#include "vesk_store/merges/merge_outcome.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -91,7 +93,7 @@ TEST_F(MergeAccept, RefusalsComeInCheckOrderAndWriteNothing) {
     auto outcome = store().accept_merge(c.proposal, c.keep, 3'000);
     ASSERT_TRUE(outcome) << outcome.error().message();
     EXPECT_EQ(*outcome, c.expected) << "proposal " << c.proposal << " keeping " << c.keep;
-    EXPECT_TRUE(store().conn().autocommit());
+    EXPECT_TRUE(db().autocommit());
   }
   EXPECT_EQ(*text("SELECT group_concat(x, ';') FROM (SELECT id || ',' || IFNULL(retired_into_id, '-') || ',' || "
                   "IFNULL(retired_at_ms, '-') AS x FROM nodes UNION ALL SELECT id || state || "

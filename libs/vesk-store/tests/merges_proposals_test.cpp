@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "relations_fixture.h"
+#include "vesk_store/merges/merge_outcome.h"
+#include "vesk_store/merges/proposal.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "relations_fixture.h"
+#include "vesk_store/merges/rename_outcome.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(NodeRename, RefusalsNameTheirReasonAndWriteNothing) {
 
 TEST_F(NodeRename, AnAliasOfTheOldLabelThatExistsIsKept) {
   NodeId n = node("person", "ana", "Ana");
-  ASSERT_TRUE(store().conn().execute(
+  ASSERT_TRUE(db().execute(
       "INSERT INTO node_aliases (node_id, alias, alias_kind, created_at_ms) VALUES (?1, 'ana', 'embedding', 3)",
       n.value));
   auto outcome = store().rename_node(n, "Ana Nunes", kNow);

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "relations_fixture.h"
+#include "vesk_store/merges/merge_outcome.h"
+#include "vesk_store/relations/related_edge.h"
+#include "vesk_store/relations/relation_evidence.h"
 
 namespace vesk_store::testing {
 namespace {

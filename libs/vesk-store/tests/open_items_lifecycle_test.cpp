@@ -111,7 +111,7 @@ TEST_F(OpenItemLifecycle, MissingNodeAnswersFalse) {
   auto r = store().set_open_item_lifecycle(NodeId{12345}, "resolved", FrameId{1}, 1000);
   ASSERT_TRUE(r) << message_of(r);
   EXPECT_FALSE(*r);
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 TEST_F(OpenItemLifecycle, UnknownStateOpensNoTransaction) {
@@ -132,7 +132,7 @@ TEST_F(OpenItemLifecycle, FailedEventRollsBackTheRetirement) {
   EXPECT_TRUE(r.error().is<error::Sqlite>());
   EXPECT_EQ(retired_at(task), -1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM node_lifecycle_events"), 0);
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 }  // namespace

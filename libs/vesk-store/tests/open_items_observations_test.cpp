@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "open_items_fixture.h"
+#include "vesk_store/open_items/lifecycle.h"
 
 namespace vesk_store::items_testing {
 namespace {

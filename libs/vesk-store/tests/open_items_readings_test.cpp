@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "open_items_fixture.h"
+#include "vesk_store/open_items/existing_node.h"
 
 namespace vesk_store::items_testing {
 namespace {
@@ -33,9 +34,9 @@ class OpenItemReadings : public ItemsStore {
     return r ? *r : ExistingNode{ExistingNode::Absent{}};
   }
   static void alias(NodeId n, std::string_view text) {
-    auto r = store().conn().execute(
-        "INSERT INTO node_aliases (node_id, alias, alias_kind, created_at_ms) VALUES (?1, ?2, 'user', 0)", n.value,
-        text);
+    auto r =
+        db().execute("INSERT INTO node_aliases (node_id, alias, alias_kind, created_at_ms) VALUES (?1, ?2, 'user', 0)",
+                     n.value, text);
     ASSERT_TRUE(r) << r.error().message;
   }
 };
@@ -161,7 +162,7 @@ TEST_F(OpenItemReadings, MissingFrameFailsAndLeavesNoNodeBehind) {
   EXPECT_TRUE(r.error().is<error::Sqlite>());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM nodes WHERE label = 'ghost'"), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM sightings"), 0);
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "feedback_fixture.h"
+#include "vesk_store/profiles/delivery_outcome.h"
+#include "vesk_store/semantic/state_class.h"
 
 namespace vesk_store::feedback_testing {
 namespace {

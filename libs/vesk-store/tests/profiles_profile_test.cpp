@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "feedback_fixture.h"
+#include "vesk_store/profiles/stored_profile.h"
 
 namespace vesk_store::feedback_testing {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(Profiles, TheDaemonsPruneKeepsTheNewestTwenty) {
   for (int i = 0; i < 25; ++i) {
     ASSERT_TRUE(store().write_profile("x", fmt::format("profile {}", i), nodes({1, 2}), 0, kNow + i).has_value());
   }
-  auto pruned = store().conn().execute(
+  auto pruned = db().execute(
       "DELETE FROM profiles WHERE id NOT IN\n"
       "               (SELECT id FROM profiles ORDER BY generated_at_ms DESC, id DESC LIMIT ?1)",
       20);

@@ -11,9 +11,13 @@
 
 #include "store_test_env.h"
 #include "vesk_store/archive.h"
+#include "vesk_store/archive/display_info.h"
+#include "vesk_store/archive/new_frame.h"
 #include "vesk_store/fsprivacy.h"
 #include "vesk_store/knowledge/node.h"
+#include "vesk_types/dedup_key.h"
 #include "vesk_types/sighting.h"
+#include "vesk_types/source_kind.h"
 
 namespace vesk_store::testing {
 
@@ -36,8 +40,8 @@ class RedactionTest : public SharedStoreTest {
     return scalar("SELECT bytes_on_disk FROM segments WHERE id = " + std::to_string(segment_id_));
   }
   std::optional<std::string> frame_text(vesk_types::FrameId frame, std::string_view column) {
-    auto v = store().conn().one<std::optional<std::string>>(
-        "SELECT " + std::string(column) + " FROM frames WHERE id = ?1", frame.value);
+    auto v = db().one<std::optional<std::string>>("SELECT " + std::string(column) + " FROM frames WHERE id = ?1",
+                                                  frame.value);
     EXPECT_TRUE(v.has_value());
     return v && *v ? **v : std::nullopt;
   }

@@ -4,6 +4,10 @@
 #include <algorithm>
 
 #include "redaction_fixture.h"
+#include "vesk_store/archive/text_line.h"
+#include "vesk_store/knowledge/node.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -87,7 +91,7 @@ TEST_F(RedactionForgetTest, FailureRollsBackEverythingAndKeepsTheFile) {
   exec("DROP TRIGGER temp.refuse_frame_delete");
   ASSERT_FALSE(out);
   EXPECT_TRUE(out.error().is<error::Sqlite>()) << out.error().debug();
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(count("frames"), 1);
   EXPECT_EQ(count("frame_text"), 1);

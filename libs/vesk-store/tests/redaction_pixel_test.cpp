@@ -2,6 +2,10 @@
 // commit, and a file that cannot be deleted is left for the start-up sweep.
 
 #include "redaction_fixture.h"
+#include "vesk_store/archive/ocr_state.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
+#include "vesk_store/retention.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -52,10 +52,10 @@ TEST(RedactionValues, ReasonTextsRoundTrip) {
                                                   "policy_unavailable"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto reason = static_cast<RedactionReason>(i);
-    EXPECT_EQ(text_of(reason), expected[i]);
-    EXPECT_EQ(parse_redaction_reason(expected[i]), reason);
+    EXPECT_EQ(redaction_reasons.text(reason), expected[i]);
+    EXPECT_EQ(redaction_reasons.parse(expected[i]), reason);
   }
-  EXPECT_EQ(parse_redaction_reason("Retention"), std::nullopt);
+  EXPECT_EQ(redaction_reasons.parse("Retention"), std::nullopt);
 }
 
 }  // namespace

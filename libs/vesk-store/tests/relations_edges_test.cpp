@@ -9,6 +9,7 @@
 #include <string>
 
 #include "relations_fixture.h"
+#include "vesk_store/relations/edge_sighting.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(EdgeUpsert, WithSightingOnAMissingFrameWritesNothing) {
   EXPECT_TRUE(r.error().is<error::Sqlite>());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM edges"), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM sightings"), 0);
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 TEST_F(EdgeUpsert, ConfidenceIsClampedToTheUnitRange) {
@@ -84,7 +85,7 @@ TEST_F(EdgeUpsert, ConfidenceIsClampedToTheUnitRange) {
   for (const auto& c : cases) {
     exec("DELETE FROM edges");
     ASSERT_TRUE(store().upsert_edge_with_sighting(a, b, "part_of", std::nullopt, f, c.given, "relate-1", kNow));
-    auto stored = store().conn().one<double>("SELECT confidence FROM sightings");
+    auto stored = db().one<double>("SELECT confidence FROM sightings");
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ(**stored, c.stored) << c.given;
   }

@@ -22,14 +22,14 @@ class RelationsStore : public SharedStoreTest {
 
   // One integer; a missing row fails the test.
   static std::int64_t scalar(std::string_view query) {
-    auto v = store().conn().one<std::int64_t>(query);
+    auto v = db().one<std::int64_t>(query);
     EXPECT_TRUE(v && *v) << (v ? "no row" : v.error().message) << "\nin: " << query;
     return v && *v ? **v : -1;
   }
 
   // One text, nullopt for NULL; a missing row fails the test.
   static std::optional<std::string> text(std::string_view query) {
-    auto v = store().conn().one<std::optional<std::string>>(query);
+    auto v = db().one<std::optional<std::string>>(query);
     EXPECT_TRUE(v && *v) << (v ? "no row" : v.error().message) << "\nin: " << query;
     return v && *v ? **v : std::nullopt;
   }

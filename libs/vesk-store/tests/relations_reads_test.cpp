@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "relations_fixture.h"
+#include "vesk_store/relations/related_edge.h"
+#include "vesk_store/relations/relation_evidence.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -200,7 +202,7 @@ TEST_F(RelationReads, EvidenceListsEachFrameOnceAscendingAndOnlyOfThisEdge) {
   sight_edge(id, f3, 3'100);
   sight_edge(other, f2, 2'000);
   const std::int64_t msg = message();
-  ASSERT_TRUE(store().conn().execute(
+  ASSERT_TRUE(db().execute(
       "INSERT INTO sightings (edge_id, session_message_id, observed_at_ms, source_kind, extractor, dedup_key) "
       "VALUES (?1, ?2, 0, 'agent_session', 'x', 'k')",
       id, msg));

@@ -70,7 +70,7 @@ TEST_F(EdgeRejections, RejectingAMissingEdgeChangesNothing) {
   ASSERT_TRUE(r);
   EXPECT_FALSE(*r);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM edge_rejections"), 0);
-  EXPECT_TRUE(store().conn().autocommit());
+  EXPECT_TRUE(db().autocommit());
 }
 
 // A lookup that cannot run must not read as "not rejected", or the relation pass would write a
@@ -78,7 +78,7 @@ TEST_F(EdgeRejections, RejectingAMissingEdgeChangesNothing) {
 TEST_F(EdgeRejections, AFailedLookupIsAnErrorNotAnAnswer) {
   auto broken = open_store(dir() / "broken.db");
   ASSERT_TRUE(broken);
-  ASSERT_TRUE(broken->conn().exec("PRAGMA foreign_keys = OFF; DROP TABLE edge_rejections"));
+  ASSERT_TRUE(connection_of(*broken).exec("PRAGMA foreign_keys = OFF; DROP TABLE edge_rejections"));
   auto r = broken->edge_is_rejected(NodeId{1}, NodeId{2}, "owns");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<error::Sqlite>());

@@ -2,6 +2,9 @@
 
 #include "redaction_fixture.h"
 #include "vesk_base/log.h"
+#include "vesk_store/redact/outcome.h"
+#include "vesk_store/redact/reason.h"
+#include "vesk_store/retention.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "redaction_fixture.h"
 #include "vesk_base/log.h"
+#include "vesk_store/retention.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "semantic_fixture.h"
+#include "vesk_store/semantic/authority.h"
+#include "vesk_store/semantic/candidate.h"
+#include "vesk_store/semantic/epistemic_status.h"
+#include "vesk_store/semantic/specificity.h"
+#include "vesk_store/semantic/state_class.h"
+#include "vesk_store/semantic/transition_kind.h"
 
 namespace vesk_store::semantic_testing {
 namespace {

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "semantic_fixture.h"
+#include "vesk_store/semantic/candidate.h"
+#include "vesk_store/semantic/context_reference.h"
+#include "vesk_store/semantic/specificity.h"
+#include "vesk_store/semantic/transition_kind.h"
+#include "vesk_store/semantic/work_scope.h"
 
 namespace vesk_store::semantic_testing {
 namespace {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "knowledge_fixture.h"
+#include "vesk_store/sessions/resume.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::testing {
 namespace {
@@ -30,8 +32,8 @@ class SessionsTest : public KnowledgeStore {
     return r && *r ? **r : -1;
   }
   std::optional<std::string> stored_text(std::int64_t session, std::int64_t seq) {
-    auto r = store().conn().one<std::string>("SELECT text FROM session_messages WHERE session_id = ?1 AND seq = ?2",
-                                             session, seq);
+    auto r =
+        db().one<std::string>("SELECT text FROM session_messages WHERE session_id = ?1 AND seq = ?2", session, seq);
     EXPECT_TRUE(r);
     return r ? *r : std::nullopt;
   }
@@ -63,9 +65,8 @@ TEST_F(SessionsTest, UpsertKeepsTheFirstCwdAndStartAndTakesTheNewPath) {
   auto second = store().upsert_agent_session("codex", "x", "/new.jsonl", "/work/b", 300, 400);
   ASSERT_TRUE(second && *second);
   EXPECT_EQ((*second)->session_id, (*first)->session_id);
-  auto row = store().conn().one<std::tuple<std::string, std::string, std::int64_t, std::int64_t>>(
-      "SELECT source_path, cwd, started_at_ms, ingested_at_ms FROM agent_sessions WHERE id = ?1",
-      (*first)->session_id);
+  auto row = db().one<std::tuple<std::string, std::string, std::int64_t, std::int64_t>>(
+      "SELECT source_path, cwd, started_at_ms, ingested_at_ms FROM agent_sessions WHERE id = ?1", (*first)->session_id);
   ASSERT_TRUE(row && *row);
   EXPECT_EQ(**row, std::make_tuple(std::string("/new.jsonl"), std::string("/work/a"), std::int64_t{100},
                                    std::int64_t{400}));

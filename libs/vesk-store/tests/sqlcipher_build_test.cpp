@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "vesk_testing/temp_dir.h"
+
 namespace {
 
 struct Db {
@@ -36,11 +38,8 @@ struct Db {
 
 class SqlcipherBuild : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("vesk-sqlcipher-" + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  vesk_testing::TempDir tmp{"vesk-sqlcipher"};
+  const std::filesystem::path dir = tmp.path();
 };
 
 constexpr const char* kRawKey = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";

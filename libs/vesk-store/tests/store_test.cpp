@@ -2,50 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/conn.h"
+#include "vesk_store/key.h"
 #include "vesk_store/migrate.h"
 #include "vesk_store/store.h"
+#include "vesk_store/testing.h"
+#include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vesk_store::Store;
+using vesk_store::StoreReader;
 using vesk_store::key::SqlKey;
+using vesk_store::testing::connection_of;
 
 constexpr std::int64_t kNow = 1'700'000'000'000;
 
 class StoreHandle : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vesk-store-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const char* home = std::getenv("HOME");
-    if (home) saved_home = home;
-    ::setenv("HOME", (dir / "home").c_str(), 1);
     auto k = SqlKey::fetch_or_create("vesk.store.user", keychain);
     ASSERT_TRUE(k);
     key.emplace(std::move(*k));
   }
-  void TearDown() override {
-    if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
-    else ::unsetenv("HOME");
-    fs::remove_all(dir);
-  }
 
-  fs::path dir;
-  std::optional<std::string> saved_home;
+  vesk_testing::TempHome home;
+  // HOME, which also holds the stores opened at an explicit path.
+  const fs::path dir = home.path();
   vesk_platform::keychain::FakeKeychain keychain;
   std::optional<SqlKey> key;
 };
@@ -57,7 +51,7 @@ unsigned mode_of(const fs::path& path) {
 }
 
 TEST_F(StoreHandle, DefaultLocationIsTheDataDirectory) {
-  auto data = dir / "home" / "Library" / "Application Support" / "vesk";
+  auto data = home.data_dir();
   EXPECT_EQ(Store::default_path().value(), data / "user.db");
 
   // Readers find nothing and create nothing.
@@ -65,7 +59,7 @@ TEST_F(StoreHandle, DefaultLocationIsTheDataDirectory) {
   ASSERT_FALSE(serving);
   EXPECT_TRUE(serving.error().is<vesk_store::error::Sqlite>());
   EXPECT_FALSE(Store::open_readonly_default(*key));
-  EXPECT_FALSE(fs::exists(dir / "home"));
+  EXPECT_FALSE(fs::exists(dir / "Library"));
 
   mode_t old = ::umask(022);
   auto store = Store::open_default(*key, kNow);
@@ -74,7 +68,7 @@ TEST_F(StoreHandle, DefaultLocationIsTheDataDirectory) {
   EXPECT_EQ(store->path(), data / "user.db");
   EXPECT_EQ(store->frames_dir(), data / "frames.noindex");
   EXPECT_FALSE(fs::exists(store->frames_dir()));  // recorded, not created
-  for (auto p : {dir / "home" / "Library", dir / "home" / "Library" / "Application Support", data}) {
+  for (auto p : {dir / "Library", dir / "Library" / "Application Support", data}) {
     EXPECT_EQ(mode_of(p), 0700u) << p;
   }
 
@@ -87,18 +81,18 @@ TEST_F(StoreHandle, WriterRunsTheLadderAndReadersDoNot) {
   {
     auto store = Store::open(path, *key, kNow);
     ASSERT_TRUE(store) << store.error().message();
-    EXPECT_EQ(vesk_store::migrate::user_version(store->conn()).value(), 27u);
+    EXPECT_EQ(vesk_store::migrate::user_version(connection_of(*store)).value(), 27u);
   }
   auto again = Store::open(path, *key, kNow + 1000);
   ASSERT_TRUE(again) << again.error().message();
-  EXPECT_EQ(again->conn().total_changes(), 0);  // an up-to-date store is opened without a write
+  EXPECT_EQ(connection_of(*again).total_changes(), 0);  // an up-to-date store is opened without a write
 
   // A reader on a bare encrypted file sees it as it is: no ladder runs.
   auto bare = dir / "bare.db";
   ASSERT_TRUE(vesk_store::conn::open_writer(bare, *key));
   auto reader = Store::open_readonly(bare, *key);
   ASSERT_TRUE(reader);
-  EXPECT_EQ(vesk_store::migrate::user_version(reader->conn()).value(), 0u);
+  EXPECT_EQ(vesk_store::migrate::user_version(connection_of(*reader)).value(), 0u);
 }
 
 TEST_F(StoreHandle, AFailedLadderLeavesNoStoreAndTheFileUnchanged) {
@@ -113,8 +107,8 @@ TEST_F(StoreHandle, AFailedLadderLeavesNoStoreAndTheFileUnchanged) {
   EXPECT_TRUE(store.error().is<vesk_store::error::FormatFromTheFuture>()) << store.error().debug();
   auto reader = Store::open_readonly(path, *key);
   ASSERT_TRUE(reader);
-  EXPECT_EQ(vesk_store::migrate::user_version(reader->conn()).value(), 99u);
-  EXPECT_EQ(reader->conn().one<std::int64_t>("SELECT count(*) FROM sqlite_master").value(), 0);
+  EXPECT_EQ(vesk_store::migrate::user_version(connection_of(*reader)).value(), 99u);
+  EXPECT_EQ(connection_of(*reader).one<std::int64_t>("SELECT count(*) FROM sqlite_master").value(), 0);
 }
 
 TEST_F(StoreHandle, FramesDirectorySitsBesideTheFile) {
@@ -134,20 +128,23 @@ TEST_F(StoreHandle, FramesDirectorySitsBesideTheFile) {
   EXPECT_TRUE(fs::exists(dir / "here.db"));
 }
 
+// Below the compiler's refusal (handles_test.cpp), the readers' connections refuse writes too.
 TEST_F(StoreHandle, ReadOnlyStoresRefuseWrites) {
   auto path = dir / "user.db";
   ASSERT_TRUE(Store::open(path, *key, kNow));
   for (bool serving : {false, true}) {
-    auto store = serving ? Store::open_serving(path, *key) : Store::open_readonly(path, *key);
+    auto store = serving ? StoreReader::open_serving(path, *key) : StoreReader::open_readonly(path, *key);
     ASSERT_TRUE(store);
-    auto r = store->config_set("injection.enabled", "false", kNow);
+    auto r = connection_of(*store).execute(
+        "INSERT INTO config(key, value, updated_at_ms) VALUES ('injection.enabled', 'false', ?1)", kNow);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().is<vesk_store::error::Sqlite>()) << r.error().debug();
+    EXPECT_EQ(r.error().code, SQLITE_READONLY) << r.error().message;
+    EXPECT_EQ(store->config_get("injection.enabled").value(), std::nullopt);
   }
 }
 
 TEST_F(StoreHandle, HomeUnsetIsAnIoError) {
-  ::unsetenv("HOME");
+  vesk_testing::ScopedEnv no_home("HOME", std::nullopt);
   auto store = Store::open_default(*key, kNow);
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().message(), "io: HOME is not set");

@@ -4,10 +4,8 @@
 // builders that write the rows of other families with plain SQL.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,9 +14,13 @@
 
 #include <fmt/format.h>
 
+#include "vesk_base/sqlite/connection.h"
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
+#include "vesk_store/testing.h"
+#include "vesk_testing/temp_home.h"
+#include "vesk_types/ids.h"
 
 namespace vesk_store::testing {
 
@@ -43,25 +45,15 @@ struct SightingRow {
 class SharedStoreTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const auto* suite = ::testing::UnitTest::GetInstance()->current_test_suite();
-    dir_ = fs::temp_directory_path() /
-           fmt::format("vesk-store-test-{}-{}", ::getpid(), suite ? suite->name() : "suite");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    saved_home_ = saved("HOME");
-    saved_keychain_dir_ = saved("VESK_KEYCHAIN_DIR");
-    ::setenv("HOME", (dir_ / "home").c_str(), 1);
-    ::setenv("VESK_KEYCHAIN_DIR", (dir_ / "keychain").c_str(), 1);
-    store_ = open_store(dir_ / "user.db");
+    home_.emplace();
+    store_ = open_store(dir() / "user.db");
     if (store_) remember_fresh_rows();
   }
 
   static void TearDownTestSuite() {
     store_.reset();
     reset_sql_.clear();
-    restore("HOME", saved_home_);
-    restore("VESK_KEYCHAIN_DIR", saved_keychain_dir_);
-    fs::remove_all(dir_);
+    home_.reset();
   }
 
   void SetUp() override {
@@ -86,23 +78,26 @@ class SharedStoreTest : public ::testing::Test {
   }
 
   static Store& store() { return *store_; }
-  static fs::path dir() { return dir_; }
+  // The suite's own HOME, which also holds the store's file.
+  static fs::path dir() { return home_->path(); }
+  // The store's connection, for rows written and read with plain SQL.
+  static vesk_base::sqlite::Connection& db() { return connection_of(store()); }
 
   static void exec(std::string_view sql) {
-    auto r = store().conn().exec(sql);
+    auto r = db().exec(sql);
     ASSERT_TRUE(r.has_value()) << r.error().message << "\nin: " << sql;
   }
 
   // A query giving one integer; -1 for no row or NULL.
   static std::int64_t scalar(std::string_view sql) {
-    auto v = store().conn().one<std::optional<std::int64_t>>(sql);
+    auto v = db().one<std::optional<std::int64_t>>(sql);
     EXPECT_TRUE(v.has_value()) << (v ? "" : v.error().message) << "\nin: " << sql;
     return v && *v && **v ? ***v : -1;
   }
 
   // A query giving one text; "<null>" for no row or NULL.
   static std::string text(std::string_view sql) {
-    auto v = store().conn().one<std::optional<std::string>>(sql);
+    auto v = db().one<std::optional<std::string>>(sql);
     EXPECT_TRUE(v.has_value()) << (v ? "" : v.error().message) << "\nin: " << sql;
     return v && *v && **v ? ***v : std::string("<null>");
   }
@@ -125,42 +120,42 @@ class SharedStoreTest : public ::testing::Test {
   // A frame without pixels in segment 1, next in its segment; `id` picks its id, else the next one.
   static FrameId frame(std::int64_t at_ms, std::optional<std::int64_t> id = std::nullopt,
                        std::int64_t src_width_px = 10, std::int64_t src_height_px = 10) {
-    auto r = store().conn().execute(
+    auto r = db().execute(
         "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, trigger_kind, width_px, "
         "height_px, src_width_px, src_height_px) "
         "VALUES (?1, 1, (SELECT COUNT(*) FROM frames WHERE segment_id = 1), ?2, 1, 'manual', 10, 10, ?3, ?4)",
         id, at_ms, src_width_px, src_height_px);
     EXPECT_TRUE(r) << r.error().message;
-    return FrameId{store().conn().last_insert_rowid()};
+    return FrameId{db().last_insert_rowid()};
   }
 
   // A live node; `id` picks its id, else the next one.
   static NodeId node(std::string_view type, std::string_view label, std::optional<std::string> display = std::nullopt,
                      std::optional<std::int64_t> id = std::nullopt) {
-    auto r = store().conn().execute(
+    auto r = db().execute(
         "INSERT INTO nodes (id, node_type, label, display_label, created_at_ms) VALUES (?1, ?2, ?3, ?4, 0)", id, type,
         label, display);
     EXPECT_TRUE(r) << r.error().message;
-    return NodeId{store().conn().last_insert_rowid()};
+    return NodeId{db().last_insert_rowid()};
   }
 
   // Retires `node` into `survivor` the way a merge does; with no survivor, the way resolving does.
   static void retire(NodeId node, std::optional<NodeId> survivor = std::nullopt, std::int64_t at_ms = kNow) {
     std::optional<std::int64_t> into;
     if (survivor) into = survivor->value;
-    auto r = store().conn().execute("UPDATE nodes SET retired_into_id = ?1, retired_at_ms = ?2 WHERE id = ?3", into,
-                                    at_ms, node.value);
+    auto r = db().execute("UPDATE nodes SET retired_into_id = ?1, retired_at_ms = ?2 WHERE id = ?3", into, at_ms,
+                          node.value);
     ASSERT_TRUE(r) << r.error().message;
   }
 
   // An edge written directly, without the store's upsert; `id` picks its id.
   static std::int64_t insert_edge(NodeId src, NodeId dst, std::string_view relation = "uses",
                                   std::optional<std::int64_t> id = std::nullopt) {
-    auto r = store().conn().execute(
+    auto r = db().execute(
         "INSERT INTO edges (id, src_node_id, dst_node_id, relation, created_at_ms) VALUES (?1, ?2, ?3, ?4, 0)", id,
         src.value, dst.value, relation);
     EXPECT_TRUE(r) << r.error().message;
-    return store().conn().last_insert_rowid();
+    return db().last_insert_rowid();
   }
 
   static std::int64_t sighting(const SightingRow& s) {
@@ -169,17 +164,17 @@ class SharedStoreTest : public ::testing::Test {
     if (s.frame) frame = s.frame->value;
     const std::string key =
         s.key.empty() ? "s" + std::to_string(scalar("SELECT COALESCE(MAX(id), 0) + 1 FROM sightings")) : s.key;
-    auto r = store().conn().execute(
+    auto r = db().execute(
         "INSERT INTO sightings (node_id, edge_id, frame_id, session_message_id, observed_at_ms, source_kind, "
         "extractor, dedup_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
         node, s.edge, frame, s.message, s.at_ms, s.source_kind, s.extractor, key);
     EXPECT_TRUE(r) << r.error().message;
-    return store().conn().last_insert_rowid();
+    return db().last_insert_rowid();
   }
 
   // A message of agent session 'session-1' (created on first use); gives its id.
   static std::int64_t message() {
-    auto& conn = store().conn();
+    auto& conn = db();
     auto s = conn.execute(
         "INSERT INTO agent_sessions (agent, external_id, source_path, cwd, started_at_ms, ingested_at_ms) "
         "VALUES ('claude', 'session-1', '/t/s.jsonl', NULL, 0, 0) ON CONFLICT (agent, external_id) DO NOTHING");
@@ -203,7 +198,7 @@ class SharedStoreTest : public ::testing::Test {
 
   // A recognised line with the text given as the frame's next line; equal texts share one stored text.
   static void line(FrameId frame, std::string_view text) {
-    auto& conn = store().conn();
+    auto& conn = db();
     auto blob = conn.execute(
         "INSERT INTO text_blob (hash, text) VALUES (CAST(?1 AS BLOB), ?1) ON CONFLICT (hash) DO NOTHING", text);
     ASSERT_TRUE(blob) << blob.error().message;
@@ -216,15 +211,6 @@ class SharedStoreTest : public ::testing::Test {
   }
 
  private:
-  static std::optional<std::string> saved(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  }
-  static void restore(const char* name, const std::optional<std::string>& value) {
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-
   static std::string quoted(std::string_view name) {
     std::string out = "\"";
     for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -235,7 +221,7 @@ class SharedStoreTest : public ::testing::Test {
   // empties every table and puts those rows back. Foreign keys are off while it runs, so the order
   // of the deletes does not matter and RESTRICT references cannot refuse it.
   static void remember_fresh_rows() {
-    auto& conn = store().conn();
+    auto& conn = db();
     auto tables = conn.query<std::string>(
         "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
         "AND sql NOT LIKE 'CREATE VIRTUAL TABLE%' AND NOT EXISTS (SELECT 1 FROM sqlite_master AS v "
@@ -266,9 +252,7 @@ class SharedStoreTest : public ::testing::Test {
                  "COMMIT;" + fk_after;
   }
 
-  inline static fs::path dir_;
-  inline static std::optional<std::string> saved_home_;
-  inline static std::optional<std::string> saved_keychain_dir_;
+  inline static std::optional<vesk_testing::TempHome> home_;
   inline static std::optional<Store> store_;
   inline static std::string reset_sql_;
 };

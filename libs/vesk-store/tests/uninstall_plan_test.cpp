@@ -13,6 +13,7 @@
 
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/uninstall.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace vesk_store::uninstall {
 namespace {
@@ -22,10 +23,6 @@ namespace fs = std::filesystem;
 class UninstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vesk-uninstall-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     home_ = root_ / "home";
     fs::create_directories(home_);
     system_.run = [this](const std::vector<std::string>& argv) -> std::optional<int> {
@@ -36,7 +33,6 @@ class UninstallTest : public ::testing::Test {
     system_.home_variable = [this] { return std::optional<fs::path>(home_); };
     system_.system_command_link = root_ / "usr-local-bin" / "veskd";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static void write(const fs::path& p, std::size_t bytes) {
     fs::create_directories(p.parent_path());
@@ -53,7 +49,9 @@ class UninstallTest : public ::testing::Test {
     return items;
   }
 
-  fs::path root_, home_;
+  vesk_testing::TempDir tmp_{"vesk-uninstall"};
+  const fs::path root_ = tmp_.path();
+  fs::path home_;
   System system_;
   vesk_platform::keychain::FakeKeychain keychain_;
   std::vector<std::vector<std::string>> commands_;

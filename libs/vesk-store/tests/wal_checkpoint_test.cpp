@@ -20,7 +20,7 @@ class WalCheckpoint : public ::testing::Test {
   }
   // A small limit stands in for the real 64 MiB one.
   static constexpr std::uintmax_t kLimit = 262144;
-  void lower_limit() { ASSERT_TRUE(store_.conn().exec("PRAGMA journal_size_limit = " + std::to_string(kLimit))); }
+  void lower_limit() { ASSERT_TRUE(vesk_store::testing::connection_of(store_).exec("PRAGMA journal_size_limit = " + std::to_string(kLimit))); }
 
   // The one record logged, which must have this level and message.
   static std::optional<vesk_base::log::Capture::Record> only_record(const vesk_base::log::Capture& logs,
@@ -87,7 +87,7 @@ TEST_F(WalCheckpoint, OnlyAWalPastTheJournalSizeLimitIsTruncated) {
 
 TEST_F(WalCheckpoint, AReaderHoldingTheWalIsLoggedAndIsNoFailure) {
   lower_limit();
-  ASSERT_TRUE(store_.conn().exec("PRAGMA busy_timeout = 0"));  // no wait for the reader
+  ASSERT_TRUE(vesk_store::testing::connection_of(store_).exec("PRAGMA busy_timeout = 0"));  // no wait for the reader
   ASSERT_TRUE(store_.checkpoint());
   write_rows(1, 100);
   // A reader keeps its snapshot while the WAL grows past the limit.

@@ -1,98 +1,130 @@
 #pragma once
-// The handle of the main database user.db: its path, the frames directory beside it, and one
-// keyed connection. Every store operation is a method running on that connection.
+// The handles of the main database user.db: its path, the frames directory beside it, and one
+// keyed connection. StoreReader, the serving and read-only handle, has the read methods only, so
+// a write through it does not compile; Store, the one writer, has the reads and the writes.
 //
-// One thread uses a Store at a time; moving it between threads is fine. Nothing is cached: each
-// method runs its statements when called.
+// One thread uses a handle at a time; moving it between threads is fine. Nothing is cached: each
+// method runs its statements when called. The value types the methods take and give are in the
+// family's own headers (vesk_store/archive.h, vesk_store/knowledge/node.h, ...).
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_store/error.h"
-#include "vesk_store/key.h"
 #include "vesk_store/methods/archive.h"
 #include "vesk_store/methods/blocklist.h"
-#include "vesk_store/methods/knowledge.h"
-#include "vesk_store/methods/semantic.h"
-#include "vesk_store/methods/feedback.h"
-#include "vesk_store/methods/profiles.h"
-#include "vesk_store/methods/relations.h"
-#include "vesk_store/methods/merges.h"
+#include "vesk_store/methods/config.h"
 #include "vesk_store/methods/embeddings.h"
-#include "vesk_store/methods/interjections.h"
-#include "vesk_store/methods/open_items.h"
-#include "vesk_store/methods/redaction.h"
-#include "vesk_store/methods/retention.h"
-#include "vesk_store/methods/sessions.h"
+#include "vesk_store/methods/feedback.h"
 #include "vesk_store/methods/forget.h"
+#include "vesk_store/methods/interjections.h"
+#include "vesk_store/methods/knowledge.h"
+#include "vesk_store/methods/merges.h"
+#include "vesk_store/methods/open_items.h"
+#include "vesk_store/methods/profiles.h"
+#include "vesk_store/methods/redaction.h"
+#include "vesk_store/methods/relations.h"
+#include "vesk_store/methods/retention.h"
+#include "vesk_store/methods/semantic.h"
+#include "vesk_store/methods/sessions.h"
 
 namespace vesk_store {
 
+namespace key {
+class SqlKey;
+}
+namespace detail {
+struct HandleAccess;
+}
+namespace testing {
+struct ConnectionAccess;
+}
+
 // The methods of each family of tables are declared in vesk_store/methods/<family>.h and
-// implemented under src/<family>/; Store inherits them so that callers write store.method(...).
-class Store : public detail::ArchiveMethods,
-              public detail::BlocklistMethods,
-              public detail::KnowledgeMethods,
-              public detail::SemanticMethods,
-              public detail::FeedbackMethods,
-              public detail::ProfilesMethods,
-              public detail::RelationsMethods,
-              public detail::MergesMethods,
-              public detail::EmbeddingsMethods,
-              public detail::InterjectionsMethods,
-              public detail::OpenItemsMethods,
-              public detail::RedactionMethods,
-              public detail::RetentionMethods,
-              public detail::SessionsMethods,
-              public detail::ForgetMethods {
+// implemented under src/<family>/; the handles inherit them so that callers write
+// store.method(...).
+class StoreReader : public detail::ArchiveReads,
+                    public detail::BlocklistReads,
+                    public detail::ConfigReads,
+                    public detail::EmbeddingsReads,
+                    public detail::FeedbackReads,
+                    public detail::ForgetReads,
+                    public detail::InterjectionsReads,
+                    public detail::KnowledgeReads,
+                    public detail::MergesReads,
+                    public detail::OpenItemsReads,
+                    public detail::ProfilesReads,
+                    public detail::RelationsReads,
+                    public detail::RetentionReads,
+                    public detail::SemanticReads,
+                    public detail::SessionsReads {
  public:
   // The data directory joined with user.db.
   static Result<std::filesystem::path> default_path();
 
-  // user.db in the data directory: as the writer (the schema ladder is run with now_ms), as the
-  // serving reader, or as a read-only reader (no ladder on either reader).
-  static Result<Store> open_default(const key::SqlKey& key, std::int64_t now_ms);
-  static Result<Store> open_serving_default(const key::SqlKey& key);
-  static Result<Store> open_readonly_default(const key::SqlKey& key);
+  // user.db in the data directory as the serving reader (the writer's page cache, for the
+  // long-lived handle) or as a read-only reader; neither runs the schema ladder.
+  static Result<StoreReader> open_serving_default(const key::SqlKey& key);
+  static Result<StoreReader> open_readonly_default(const key::SqlKey& key);
 
-  // The same three at an explicit path.
+  // The same two at an explicit path.
+  static Result<StoreReader> open_serving(const std::filesystem::path& path, const key::SqlKey& key);
+  static Result<StoreReader> open_readonly(const std::filesystem::path& path, const key::SqlKey& key);
+
+  StoreReader(StoreReader&&) noexcept = default;
+  StoreReader& operator=(StoreReader&&) noexcept = default;
+  StoreReader(const StoreReader&) = delete;
+  StoreReader& operator=(const StoreReader&) = delete;
+  ~StoreReader() = default;
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // Where frame images live: frames.noindex beside the database file. Only recorded here.
+  const std::filesystem::path& frames_dir() const noexcept { return frames_dir_; }
+
+ private:
+  friend class Store;
+  // The families' own way to the connection (src/methods/handle_access.h).
+  friend struct detail::HandleAccess;
+  // Tests' and benchmarks' way to plain SQL (vesk_store/testing.h).
+  friend struct testing::ConnectionAccess;
+
+  StoreReader(std::filesystem::path path, vesk_base::sqlite::Connection conn);
+
+  std::filesystem::path path_;
+  std::filesystem::path frames_dir_;
+  vesk_base::sqlite::Connection conn_;
+};
+
+// The one writer: every read of StoreReader and the write halves of the families.
+class Store : public StoreReader,
+              public detail::ArchiveWrites,
+              public detail::BlocklistWrites,
+              public detail::ConfigWrites,
+              public detail::EmbeddingsWrites,
+              public detail::FeedbackWrites,
+              public detail::ForgetWrites,
+              public detail::InterjectionsWrites,
+              public detail::KnowledgeWrites,
+              public detail::MergesWrites,
+              public detail::OpenItemsWrites,
+              public detail::ProfilesWrites,
+              public detail::RedactionWrites,
+              public detail::RelationsWrites,
+              public detail::RetentionWrites,
+              public detail::SemanticWrites,
+              public detail::SessionsWrites {
+ public:
+  // user.db in the data directory as the writer; the schema ladder is run with now_ms.
+  static Result<Store> open_default(const key::SqlKey& key, std::int64_t now_ms);
+  // The same at an explicit path.
   static Result<Store> open(const std::filesystem::path& path, const key::SqlKey& key, std::int64_t now_ms);
-  static Result<Store> open_serving(const std::filesystem::path& path, const key::SqlKey& key);
-  static Result<Store> open_readonly(const std::filesystem::path& path, const key::SqlKey& key);
 
   Store(Store&&) noexcept = default;
   Store& operator=(Store&&) noexcept = default;
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
   ~Store() = default;
-
-  const std::filesystem::path& path() const noexcept { return path_; }
-  // Where frame images live: frames.noindex beside the database file. Only recorded here.
-  const std::filesystem::path& frames_dir() const noexcept { return frames_dir_; }
-  // The connection itself, for the owner's own statements.
-  vesk_base::sqlite::Connection& conn() noexcept { return conn_; }
-
-  // ---- configuration ----
-
-  // The stored value of a key, exactly as written; none when the key has no row.
-  Result<std::optional<std::string>> config_get(std::string_view key);
-  // Writes the value and its time, replacing an existing row of the key.
-  Result<void> config_set(std::string_view key, std::string_view value, std::int64_t now_ms);
-  // Whether agent-context injection is on: off only when injection.enabled is exactly "false".
-  Result<bool> injection_enabled();
-
-  // ---- provider credentials ----
-
-  // The trimmed secret of a service; none when there is none, it is blank, or the read fails.
-  std::optional<std::string> provider_credential(std::string_view service);
-  // Stores the trimmed secret, replacing the service's row; a blank secret deletes the row.
-  Result<void> set_provider_credential(std::string_view service, std::string_view secret, std::int64_t now_ms);
-
-  // ---- upkeep ----
 
   // For the writer's periodic collection: copies the WAL's pages into the database file without
   // waiting for readers and, once the WAL has grown past the journal size limit, waits out the
@@ -102,10 +134,6 @@ class Store : public detail::ArchiveMethods,
 
  private:
   Store(std::filesystem::path path, vesk_base::sqlite::Connection conn);
-
-  std::filesystem::path path_;
-  std::filesystem::path frames_dir_;
-  vesk_base::sqlite::Connection conn_;
 };
 
 }  // namespace vesk_store

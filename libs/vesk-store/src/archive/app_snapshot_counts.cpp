@@ -6,8 +6,13 @@
 #include <map>
 #include <tuple>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/archive/capture_stats.h"
+#include "vesk_store/archive/skip_reason.h"
 #include "vesk_store/blocklist.h"
+#include "vesk_store/blocklist/blocklist.h"
+#include "vesk_store/blocklist/subject.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -20,19 +25,18 @@ bool is_own_app(std::string_view bundle_id) noexcept {
 
 }  // namespace
 
-Result<std::vector<archive::AppCount>> ArchiveMethods::app_snapshot_counts(std::int64_t from_ms, std::int64_t to_ms,
-                                                                           const blocklist::Blocklist& rules) {
+Result<std::vector<archive::AppCount>> ArchiveReads::app_snapshot_counts(std::int64_t from_ms, std::int64_t to_ms,
+                                                                         const blocklist::Blocklist& rules) {
   using Group = std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>,
                            std::optional<std::string>, std::int64_t>;
-  auto groups = self().conn().query<Group>(
+  auto groups = VESK_TRY(connection().query<Group>(
       "SELECT app_bundle_id, app_name, window_title, document_url, count(*) FROM frames "
       "WHERE captured_at_ms BETWEEN ?1 AND ?2 GROUP BY app_bundle_id, app_name, window_title, document_url",
-      from_ms, to_ms);
-  if (!groups) return std::unexpected(std::move(groups.error()));
+      from_ms, to_ms));
 
   // Keyed by bundle identifier: std::string orders byte-wise.
   std::map<std::string, archive::AppCount> by_bundle;
-  for (const auto& [bundle, name, title, url, count] : *groups) {
+  for (const auto& [bundle, name, title, url, count] : groups) {
     blocklist::Subject subject;
     if (bundle) subject.bundle_id = *bundle;
     if (name) subject.app_name = *name;

@@ -5,57 +5,53 @@
 #include <algorithm>
 #include <tuple>
 
+#include "vesk_base/try.h"
+#include "vesk_store/archive/text_line.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::vector<archive::TextBox>> ArchiveMethods::frame_text_boxes(vesk_types::FrameId frame) {
+Result<std::vector<archive::TextBox>> ArchiveReads::frame_text_boxes(vesk_types::FrameId frame) {
   using Row = std::tuple<std::string, double, double, double, double>;
-  auto rows = self().conn().query<Row>(
+  auto rows = VESK_TRY(connection().query<Row>(
       "SELECT b.text, t.x, t.y, t.w, t.h FROM frame_text t JOIN text_blob b ON b.id = t.text_id "
       "WHERE t.frame_id = ?1 ORDER BY t.line_index",
-      frame.value);
-  if (!rows) return std::unexpected(std::move(rows.error()));
+      frame.value));
   std::vector<archive::TextBox> boxes;
-  boxes.reserve(rows->size());
-  for (auto& [text, x, y, w, h] : *rows) boxes.push_back(archive::TextBox{std::move(text), x, y, w, h});
+  boxes.reserve(rows.size());
+  for (auto& [text, x, y, w, h] : rows) boxes.push_back(archive::TextBox{std::move(text), x, y, w, h});
   return boxes;
 }
 
-Result<std::vector<std::string>> ArchiveMethods::frame_text_lines(vesk_types::FrameId frame) {
-  auto rows = self().conn().query<std::string>(
+Result<std::vector<std::string>> ArchiveReads::frame_text_lines(vesk_types::FrameId frame) {
+  auto rows = VESK_TRY(connection().query<std::string>(
       "SELECT b.text FROM frame_text t JOIN text_blob b ON b.id = t.text_id WHERE t.frame_id = ?1 "
       "ORDER BY t.line_index",
-      frame.value);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  return std::move(*rows);
+      frame.value));
+  return rows;
 }
 
-Result<std::int64_t> ArchiveMethods::chrome_threshold() {
-  auto frames = self().conn().one<std::int64_t>("SELECT count(*) FROM frames");
-  if (!frames) return std::unexpected(std::move(frames.error()));
-  return std::max<std::int64_t>(frames->value_or(0) / 100, 10);
+Result<std::int64_t> ArchiveReads::chrome_threshold() {
+  auto frames = VESK_TRY(connection().one<std::int64_t>("SELECT count(*) FROM frames"));
+  return std::max<std::int64_t>(frames.value_or(0) / 100, 10);
 }
 
-Result<std::vector<std::string>> ArchiveMethods::frame_content_lines(vesk_types::FrameId frame,
-                                                                     std::int64_t max_frames) {
+Result<std::vector<std::string>> ArchiveReads::frame_content_lines(vesk_types::FrameId frame, std::int64_t max_frames) {
   // The distinct-frame count of a blob stops one past the limit: a line on thousands of frames
   // costs no more to reject than one on max_frames + 1. It walks the (text_id, frame_id) index.
-  auto stmt = self().conn().prepared(
+  auto stmt = VESK_TRY(connection().prepared(
       "SELECT b.text FROM frame_text t JOIN text_blob b ON b.id = t.text_id WHERE t.frame_id = ?1 "
       "AND (SELECT count(*) FROM (SELECT DISTINCT o.frame_id FROM frame_text o WHERE o.text_id = t.text_id "
       "LIMIT ?3)) <= ?2 "
-      "ORDER BY t.line_index");
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
+      "ORDER BY t.line_index"));
   const std::int64_t probe = max_frames < 0 ? 0 : (max_frames == INT64_MAX ? max_frames : max_frames + 1);
-  if (auto b = stmt->bind_all(frame.value, max_frames, probe); !b) return std::unexpected(std::move(b.error()));
+  VESK_TRY(stmt.bind_all(frame.value, max_frames, probe));
   std::vector<std::string> lines;
-  auto r = stmt->each([&lines](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&lines](const vesk_base::sqlite::Statement& row) {
     // A line that is not text cannot be shown; it is skipped.
     if (row.column_type(0) != SQLITE_TEXT) return;
     lines.push_back(row.column_text(0));
-  });
-  if (!r) return std::unexpected(std::move(r.error()));
+  }));
   return lines;
 }
 

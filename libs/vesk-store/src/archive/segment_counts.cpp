@@ -1,16 +1,15 @@
+// The per-piece counts of a set of labels, which the misread-part test weighs against.
+
 #include <string_view>
 #include <unordered_set>
 
-#include "vesk_store/store.h"
+#include "knowledge/label_pieces.h"
+#include "vesk_store/archive/capture_stats.h"
 
-namespace vesk_store::detail {
+namespace vesk_store::archive {
 
-namespace {
-constexpr bool is_separator(char c) noexcept { return c == '/' || c == '-' || c == '_' || c == '.' || c == ' '; }
-}  // namespace
-
-archive::SegmentCounts ArchiveMethods::segment_counts(std::span<const std::string> labels) {
-  archive::SegmentCounts counts;
+SegmentCounts segment_counts(std::span<const std::string> labels) {
+  SegmentCounts counts;
   std::unordered_set<std::string_view> seen;
   for (const std::string& label : labels) {
     seen.clear();
@@ -18,7 +17,7 @@ archive::SegmentCounts ArchiveMethods::segment_counts(std::span<const std::strin
     std::size_t start = 0;
     // The separators are ASCII, so splitting bytes never cuts a multi-byte character.
     for (std::size_t i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && !is_separator(text[i])) continue;
+      if (i < text.size() && !knowledge::is_label_separator(text[i])) continue;
       if (i > start) {
         const std::string_view piece = text.substr(start, i - start);
         if (seen.insert(piece).second) ++counts[std::string(piece)];
@@ -29,4 +28,4 @@ archive::SegmentCounts ArchiveMethods::segment_counts(std::span<const std::strin
   return counts;
 }
 
-}  // namespace vesk_store::detail
+}  // namespace vesk_store::archive

@@ -1,6 +1,10 @@
+// Seeding the built-in privacy rules.
+
 #include <utility>
 
+#include "vesk_base/try.h"
 #include "vesk_store/blocklist/builtin.h"
+#include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -16,29 +20,23 @@ constexpr std::string_view kInsertBuiltin =
 
 }  // namespace
 
-Result<std::size_t> BlocklistMethods::seed_builtin_blocklist(std::int64_t now_ms) {
-  auto& conn = self().conn();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+Result<std::size_t> BlocklistWrites::seed_builtin_blocklist(std::int64_t now_ms) {
+  auto& conn = connection();
+  auto tx = VESK_TRY(conn.transaction());
 
   std::size_t inserted = 0;
   auto insert_all = [&](blocklist::RuleKind kind, const auto& patterns) -> Result<void> {
-    const std::string_view kind_text = blocklist::rule_kind_text(kind);
+    const std::string_view kind_text = blocklist::rule_kinds.text(kind);
     for (std::string_view pattern : patterns) {
-      auto changed = conn.execute(kInsertBuiltin, kind_text, pattern, now_ms);
-      if (!changed) return std::unexpected(std::move(changed.error()));
-      inserted += static_cast<std::size_t>(*changed);
+      auto changed = VESK_TRY(conn.execute(kInsertBuiltin, kind_text, pattern, now_ms));
+      inserted += static_cast<std::size_t>(changed);
     }
     return {};
   };
   // Bundle identifiers first, then title phrases: the rows keep that order.
-  if (auto r = insert_all(blocklist::RuleKind::bundle_id, blocklist::builtin_bundle_ids); !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = insert_all(blocklist::RuleKind::window_title_substr, blocklist::builtin_title_phrases); !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(insert_all(blocklist::RuleKind::bundle_id, blocklist::builtin_bundle_ids));
+  VESK_TRY(insert_all(blocklist::RuleKind::window_title_substr, blocklist::builtin_title_phrases));
+  VESK_TRY(tx.commit());
   return inserted;
 }
 

@@ -1,7 +1,11 @@
+// The user's own block rules: adding them and listing them per kind.
+
 #include <sqlite3.h>
 
 #include <utility>
 
+#include "vesk_base/try.h"
+#include "vesk_store/blocklist/rule.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -9,58 +13,63 @@ namespace vesk_store::detail {
 using blocklist::RuleKind;
 using blocklist::UserAppBlock;
 
-Result<void> BlocklistMethods::add_user_rule(RuleKind kind, std::string_view pattern, std::int64_t now_ms) {
+namespace {
+
+Result<void> add_user_rule(vesk_base::sqlite::Connection& conn, RuleKind kind, std::string_view pattern,
+                           std::int64_t now_ms) {
   // Adding a pattern that already has a block rule switches that rule back on and changes nothing
   // else of it, so an unblocked rule returns under its old id.
-  auto r = self().conn().execute(
-      "INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
-      "VALUES (?1, ?2, 'block', 'user', 1, ?3) "
-      "ON CONFLICT(rule_kind, pattern, action) DO UPDATE SET enabled = 1",
-      blocklist::rule_kind_text(kind), pattern, now_ms);
-  if (!r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(
+      conn.execute("INSERT INTO blocklist_rules(rule_kind, pattern, action, origin, enabled, created_at_ms) "
+                   "VALUES (?1, ?2, 'block', 'user', 1, ?3) "
+                   "ON CONFLICT(rule_kind, pattern, action) DO UPDATE SET enabled = 1",
+                   blocklist::rule_kinds.text(kind), pattern, now_ms));
   return {};
 }
 
-Result<void> BlocklistMethods::add_user_block(std::string_view bundle_id, std::int64_t now_ms) {
-  return add_user_rule(RuleKind::bundle_id, bundle_id, now_ms);
-}
-
-Result<void> BlocklistMethods::add_user_website_block(std::string_view host, std::int64_t now_ms) {
-  return add_user_rule(RuleKind::url_host, host, now_ms);
-}
-
-Result<void> BlocklistMethods::add_user_window_title_block(std::string_view phrase, std::int64_t now_ms) {
-  return add_user_rule(RuleKind::window_title_substr, phrase, now_ms);
-}
-
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_blocks_of(RuleKind kind) {
-  auto stmt = self().conn().prepared(
-      "SELECT id, pattern FROM blocklist_rules "
-      "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
-      "ORDER BY pattern COLLATE NOCASE, id");
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto bound = stmt->bind_all(blocklist::rule_kind_text(kind)); !bound)
-    return std::unexpected(std::move(bound.error()));
+Result<std::vector<UserAppBlock>> user_blocks_of(vesk_base::sqlite::Connection& conn, RuleKind kind) {
+  auto stmt =
+      VESK_TRY(conn.prepared("SELECT id, pattern FROM blocklist_rules "
+                             "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
+                             "ORDER BY pattern COLLATE NOCASE, id"));
+  VESK_TRY(stmt.bind_all(blocklist::rule_kinds.text(kind)));
 
   std::vector<UserAppBlock> rules;
-  auto read = stmt->each([&rules](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&rules](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) {
       return std::unexpected(vesk_base::sqlite::Error{SQLITE_MISMATCH, SQLITE_MISMATCH,
                                                       "blocklist_rules row is not an integer id and a text pattern"});
     }
     rules.push_back(UserAppBlock{.id = row.column_int64(0), .pattern = row.column_text(1)});
     return {};
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
+  }));
   return rules;
 }
 
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_app_blocks() { return user_blocks_of(RuleKind::bundle_id); }
+}  // namespace
 
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_website_blocks() { return user_blocks_of(RuleKind::url_host); }
+Result<void> BlocklistWrites::add_user_block(std::string_view bundle_id, std::int64_t now_ms) {
+  return add_user_rule(connection(), RuleKind::bundle_id, bundle_id, now_ms);
+}
 
-Result<std::vector<UserAppBlock>> BlocklistMethods::user_window_title_blocks() {
-  return user_blocks_of(RuleKind::window_title_substr);
+Result<void> BlocklistWrites::add_user_website_block(std::string_view host, std::int64_t now_ms) {
+  return add_user_rule(connection(), RuleKind::url_host, host, now_ms);
+}
+
+Result<void> BlocklistWrites::add_user_window_title_block(std::string_view phrase, std::int64_t now_ms) {
+  return add_user_rule(connection(), RuleKind::window_title_substr, phrase, now_ms);
+}
+
+Result<std::vector<UserAppBlock>> BlocklistReads::user_app_blocks() {
+  return user_blocks_of(connection(), RuleKind::bundle_id);
+}
+
+Result<std::vector<UserAppBlock>> BlocklistReads::user_website_blocks() {
+  return user_blocks_of(connection(), RuleKind::url_host);
+}
+
+Result<std::vector<UserAppBlock>> BlocklistReads::user_window_title_blocks() {
+  return user_blocks_of(connection(), RuleKind::window_title_substr);
 }
 
 }  // namespace vesk_store::detail

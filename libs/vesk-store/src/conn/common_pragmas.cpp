@@ -1,3 +1,6 @@
+// The settings every kind of connection shares.
+
+#include "vesk_base/try.h"
 #include "vesk_store/conn.h"
 
 namespace vesk_store::conn {
@@ -9,7 +12,7 @@ Result<void> common_pragmas(Connection& conn) {
            "PRAGMA busy_timeout = 5000",
            "PRAGMA temp_store = MEMORY",
        }) {
-    if (auto r = conn.exec(pragma); !r) return std::unexpected(r.error());
+    VESK_TRY(conn.exec(pragma));
   }
   return {};
 }

@@ -1,6 +1,9 @@
+// Keying a connection and proving the key against the file.
+
 #include <sqlite3.h>
 
 #include "conn/raw_key_text.h"
+#include "vesk_base/try.h"
 #include "vesk_store/conn.h"
 
 namespace vesk_store::conn {
@@ -13,8 +16,8 @@ Result<void> key_and_verify(Connection& conn, const key::SqlKey& key, const std:
     if (rc != SQLITE_OK) return std::unexpected(conn.error(rc));
   }
   // The page size must be set after the key and before the first read.
-  if (auto r = conn.exec("PRAGMA cipher_page_size = 8192"); !r) return std::unexpected(r.error());
-  if (auto r = conn.exec("PRAGMA cipher_memory_security = ON"); !r) return std::unexpected(r.error());
+  VESK_TRY(conn.exec("PRAGMA cipher_page_size = 8192"));
+  VESK_TRY(conn.exec("PRAGMA cipher_memory_security = ON"));
 
   // The first read decrypts page 1: a wrong key, a plain or a corrupt file all fail here. A new,
   // empty file passes and is encrypted with this key when first written.

@@ -1,6 +1,9 @@
+// Opening the three kinds of connection: writer, serving reader and read-only reader.
+
 #include <sqlite3.h>
 
 #include "conn/private_dirs.h"
+#include "vesk_base/try.h"
 #include "vesk_store/conn.h"
 
 namespace vesk_store::conn {
@@ -13,7 +16,7 @@ constexpr int kReaderFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 
 Result<void> apply(Connection& conn, std::initializer_list<const char*> pragmas) {
   for (const char* pragma : pragmas) {
-    if (auto r = conn.exec(pragma); !r) return std::unexpected(r.error());
+    VESK_TRY(conn.exec(pragma));
   }
   return {};
 }
@@ -22,45 +25,37 @@ Result<void> apply(Connection& conn, std::initializer_list<const char*> pragmas)
 
 Result<Connection> open_writer(const std::filesystem::path& path, const key::SqlKey& key) {
   // The data directory also holds the unencrypted frame images: private from the start.
-  if (auto r = detail::create_private_dirs(path.parent_path()); !r) return std::unexpected(r.error());
+  VESK_TRY(detail::create_private_dirs(path.parent_path()));
 
-  auto conn = Connection::open(path.string(), kWriterFlags);
-  if (!conn) return std::unexpected(conn.error());
-  if (auto r = key_and_verify(*conn, key, path); !r) return std::unexpected(r.error());
+  auto conn = VESK_TRY(Connection::open(path.string(), kWriterFlags));
+  VESK_TRY(key_and_verify(conn, key, path));
 
-  auto version = conn->one<std::string>("SELECT sqlite_version()");
-  if (!version) return std::unexpected(version.error());
-  if (auto r = check_version_floor(version->value_or("")); !r) return std::unexpected(r.error());
+  auto version = VESK_TRY(conn.one<std::string>("SELECT sqlite_version()"));
+  VESK_TRY(check_version_floor(version.value_or("")));
 
-  if (auto r = common_pragmas(*conn); !r) return std::unexpected(r.error());
-  if (auto r = apply(*conn, {
-                                "PRAGMA journal_mode = WAL",
-                                "PRAGMA synchronous = NORMAL",
-                                "PRAGMA cache_size = -65536",
-                                "PRAGMA wal_autocheckpoint = 1000",
-                                "PRAGMA journal_size_limit = 67108864",
-                            });
-      !r) {
-    return std::unexpected(r.error());
-  }
-  return std::move(*conn);
+  VESK_TRY(common_pragmas(conn));
+  VESK_TRY(apply(conn, {
+                           "PRAGMA journal_mode = WAL",
+                           "PRAGMA synchronous = NORMAL",
+                           "PRAGMA cache_size = -65536",
+                           "PRAGMA wal_autocheckpoint = 1000",
+                           "PRAGMA journal_size_limit = 67108864",
+                       }));
+  return conn;
 }
 
 Result<Connection> open_reader(const std::filesystem::path& path, const key::SqlKey& key) {
-  auto conn = Connection::open(path.string(), kReaderFlags);
-  if (!conn) return std::unexpected(conn.error());
-  if (auto r = key_and_verify(*conn, key, path); !r) return std::unexpected(r.error());
-  if (auto r = common_pragmas(*conn); !r) return std::unexpected(r.error());
-  if (auto r = apply(*conn, {"PRAGMA query_only = ON", "PRAGMA cache_size = -16384"}); !r) {
-    return std::unexpected(r.error());
-  }
-  return std::move(*conn);
+  auto conn = VESK_TRY(Connection::open(path.string(), kReaderFlags));
+  VESK_TRY(key_and_verify(conn, key, path));
+  VESK_TRY(common_pragmas(conn));
+  VESK_TRY(apply(conn, {"PRAGMA query_only = ON", "PRAGMA cache_size = -16384"}));
+  return conn;
 }
 
 Result<Connection> open_serving_reader(const std::filesystem::path& path, const key::SqlKey& key) {
   auto conn = open_reader(path, key);
   if (!conn) return conn;
-  if (auto r = conn->exec("PRAGMA cache_size = -65536"); !r) return std::unexpected(r.error());
+  VESK_TRY(conn->exec("PRAGMA cache_size = -65536"));
   return conn;
 }
 

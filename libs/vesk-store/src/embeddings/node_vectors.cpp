@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
 #include "vesk_store/embeddings/vector_blob.h"
 #include "vesk_store/store.h"
 
@@ -27,47 +28,43 @@ std::int64_t sql_limit(std::uint64_t n) noexcept {
 
 }  // namespace
 
-Result<std::vector<std::pair<NodeId, std::string>>> EmbeddingsMethods::nodes_missing_embedding(std::string_view model,
-                                                                                              std::uint64_t limit) {
-  auto stmt = self().conn().prepared(
+Result<std::vector<std::pair<NodeId, std::string>>> EmbeddingsReads::nodes_missing_embedding(std::string_view model,
+                                                                                             std::uint64_t limit) {
+  auto stmt = VESK_TRY(connection().prepared(
       "SELECT n.id, n.label FROM nodes AS n WHERE n.retired_at_ms IS NULL "
       "AND NOT EXISTS (SELECT 1 FROM node_embeddings AS e WHERE e.node_id = n.id AND e.model = ?1) "
-      "ORDER BY n.id LIMIT ?2");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(model, sql_limit(limit)); !b) return std::unexpected(Error(std::move(b.error())));
+      "ORDER BY n.id LIMIT ?2"));
+  VESK_TRY(stmt.bind_all(model, sql_limit(limit)));
   std::vector<std::pair<NodeId, std::string>> nodes;
-  auto r = stmt->each([&nodes](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&nodes](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     nodes.emplace_back(NodeId{row.column_int64(0)}, row.column_text(1));
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return nodes;
 }
 
-Result<void> EmbeddingsMethods::put_node_embedding(NodeId node, std::string_view model, std::span<const float> vector,
-                                                   std::int64_t now_ms) {
+Result<void> EmbeddingsWrites::put_node_embedding(NodeId node, std::string_view model, std::span<const float> vector,
+                                                  std::int64_t now_ms) {
   const auto bytes = embeddings::encode_vector(vector);
   // The stored dim is kept on replacement, so the table's length check refuses a vector of
   // another length and the old one stays.
-  auto r = self().conn().execute(
+  VESK_TRY(connection().execute(
       "INSERT INTO node_embeddings (node_id, model, dim, vector, created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (node_id, model) DO UPDATE SET vector = excluded.vector, created_at_ms = excluded.created_at_ms",
-      node.value, model, static_cast<std::int64_t>(vector.size()), bytes, now_ms);
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+      node.value, model, static_cast<std::int64_t>(vector.size()), bytes, now_ms));
   return {};
 }
 
-Result<std::vector<std::pair<NodeId, std::vector<float>>>> EmbeddingsMethods::node_embeddings(std::string_view model) {
-  auto stmt = self().conn().prepared("SELECT node_id, vector FROM node_embeddings WHERE model = ?1 ORDER BY node_id");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(model); !b) return std::unexpected(Error(std::move(b.error())));
+Result<std::vector<std::pair<NodeId, std::vector<float>>>> EmbeddingsReads::node_embeddings(std::string_view model) {
+  auto stmt =
+      VESK_TRY(connection().prepared("SELECT node_id, vector FROM node_embeddings WHERE model = ?1 ORDER BY node_id"));
+  VESK_TRY(stmt.bind_all(model));
   std::vector<std::pair<NodeId, std::vector<float>>> vectors;
-  auto r = stmt->each([&vectors](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&vectors](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_BLOB) return;
     const auto blob = row.column_blob(1);
     vectors.emplace_back(NodeId{row.column_int64(0)}, embeddings::decode_vector(blob));
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return vectors;
 }
 

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "vesk_base/try.h"
+#include "vesk_store/feedback/claim_feedback.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -44,7 +46,7 @@ std::vector<vesk_types::FrameId> parse_ids(std::string_view list) {
 
 }  // namespace
 
-Result<std::vector<knowledge::ClaimFeedback>> FeedbackMethods::claim_feedback_for_frames(
+Result<std::vector<knowledge::ClaimFeedback>> FeedbackReads::claim_feedback_for_frames(
     std::span<const vesk_types::FrameId> frame_ids) {
   // A source is relevant when it is one of the frames, or shows a recognised line that one of
   // them also shows: the same text on another screen is the same source.
@@ -67,14 +69,13 @@ Result<std::vector<knowledge::ClaimFeedback>> FeedbackMethods::claim_feedback_fo
       relevant, kMaxCorrections);
 
   // The text varies with the number of frames, so it is prepared fresh rather than cached.
-  auto stmt = self().conn().prepare(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
+  auto stmt = VESK_TRY(connection().prepare(sql));
   for (std::size_t i = 0; i < frame_ids.size(); ++i) {
-    if (auto b = stmt->bind(static_cast<int>(i + 1), frame_ids[i].value); !b) return std::unexpected(std::move(b.error()));
+    VESK_TRY(stmt.bind(static_cast<int>(i + 1), frame_ids[i].value));
   }
 
   std::vector<knowledge::ClaimFeedback> out;
-  auto r = stmt->each([&out](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) {
     knowledge::ClaimFeedback fb;
     fb.id = row.column<std::int64_t>(0);
     fb.claim_text = row.column<std::string>(1);
@@ -82,8 +83,7 @@ Result<std::vector<knowledge::ClaimFeedback>> FeedbackMethods::claim_feedback_fo
     fb.created_at_ms = row.column<std::int64_t>(3);
     if (!row.column_is_null(4)) fb.source_frame_ids = parse_ids(row.column_text_view(4));
     out.push_back(std::move(fb));
-  });
-  if (!r) return std::unexpected(std::move(r.error()));
+  }));
   return out;
 }
 

@@ -1,6 +1,7 @@
 // The impact of a correction: its sources and the memories sighted on them.
 
 #include "impact.h"
+#include "vesk_base/try.h"
 
 #include <string>
 #include <tuple>
@@ -35,29 +36,26 @@ Result<knowledge::ClaimFeedbackImpact> impact_of(vesk_base::sqlite::Connection& 
   knowledge::ClaimFeedbackImpact impact;
   impact.duplicate = duplicate;
 
-  auto memories = conn.one<std::int64_t>(std::string(kMemories) + "SELECT count(*) FROM memories", feedback_id);
-  if (!memories) return std::unexpected(std::move(memories.error()));
-  impact.memories = static_cast<std::uint64_t>(memories->value_or(0));
+  auto memories =
+      VESK_TRY(conn.one<std::int64_t>(std::string(kMemories) + "SELECT count(*) FROM memories", feedback_id));
+  impact.memories = static_cast<std::uint64_t>(memories.value_or(0));
 
   using Pair = std::tuple<std::string, std::int64_t>;
-  auto listed = conn.query<Pair>(std::string(kMemories) + "SELECT kind, id FROM memories ORDER BY kind, id LIMIT ?2",
-                                 feedback_id, kListLimit);
-  if (!listed) return std::unexpected(std::move(listed.error()));
-  for (const auto& [kind, id] : *listed) {
+  auto listed = VESK_TRY(conn.query<Pair>(
+      std::string(kMemories) + "SELECT kind, id FROM memories ORDER BY kind, id LIMIT ?2", feedback_id, kListLimit));
+  for (const auto& [kind, id] : listed) {
     if (kind == "node") impact.related_node_ids.push_back(vesk_types::NodeId{id});
     else impact.related_relation_ids.push_back(id);
   }
 
-  auto sources = conn.one<std::int64_t>("SELECT count(*) FROM claim_feedback_sources WHERE feedback_id = ?1",
-                                        feedback_id);
-  if (!sources) return std::unexpected(std::move(sources.error()));
-  impact.sources = static_cast<std::uint64_t>(sources->value_or(0));
+  auto sources = VESK_TRY(
+      conn.one<std::int64_t>("SELECT count(*) FROM claim_feedback_sources WHERE feedback_id = ?1", feedback_id));
+  impact.sources = static_cast<std::uint64_t>(sources.value_or(0));
 
-  auto first = conn.query<std::int64_t>(
+  auto first = VESK_TRY(conn.query<std::int64_t>(
       "SELECT frame_id FROM claim_feedback_sources WHERE feedback_id = ?1 ORDER BY frame_id LIMIT ?2", feedback_id,
-      kListLimit);
-  if (!first) return std::unexpected(std::move(first.error()));
-  for (auto id : *first) impact.source_frame_ids.push_back(vesk_types::FrameId{id});
+      kListLimit));
+  for (auto id : first) impact.source_frame_ids.push_back(vesk_types::FrameId{id});
 
   const auto listed_ids = impact.related_node_ids.size() + impact.related_relation_ids.size();
   impact.details_truncated = impact.sources > static_cast<std::uint64_t>(kListLimit) || listed_ids < impact.memories;

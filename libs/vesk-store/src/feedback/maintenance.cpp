@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "vesk_base/try.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -15,41 +16,36 @@ using IdText = std::tuple<std::int64_t, std::string>;
 
 }  // namespace
 
-Result<std::uint64_t> FeedbackMethods::index_claim_feedback(const TextFunction& fingerprint) {
-  auto& conn = self().conn();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+Result<std::uint64_t> FeedbackWrites::index_claim_feedback(const TextFunction& fingerprint) {
+  auto& conn = connection();
+  auto tx = VESK_TRY(conn.transaction());
 
-  auto rows = conn.query<IdText>("SELECT id, claim_text FROM claim_feedback WHERE claim_fingerprint IS NULL");
-  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto rows = VESK_TRY(conn.query<IdText>("SELECT id, claim_text FROM claim_feedback WHERE claim_fingerprint IS NULL"));
   std::uint64_t updated = 0;
-  for (const auto& [id, text] : *rows) {
-    auto r = conn.execute("UPDATE claim_feedback SET claim_fingerprint = ?1 WHERE id = ?2", fingerprint(text), id);
-    if (!r) return std::unexpected(std::move(r.error()));
-    updated += static_cast<std::uint64_t>(*r);
+  for (const auto& [id, text] : rows) {
+    auto r =
+        VESK_TRY(conn.execute("UPDATE claim_feedback SET claim_fingerprint = ?1 WHERE id = ?2", fingerprint(text), id));
+    updated += static_cast<std::uint64_t>(r);
   }
-  if (auto c = tx->commit(); !c) return std::unexpected(std::move(c.error()));
+  VESK_TRY(tx.commit());
   return updated;
 }
 
-Result<std::uint64_t> FeedbackMethods::scrub_claim_feedback(const TextFunction& redact) {
-  auto& conn = self().conn();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+Result<std::uint64_t> FeedbackWrites::scrub_claim_feedback(const TextFunction& redact) {
+  auto& conn = connection();
+  auto tx = VESK_TRY(conn.transaction());
 
-  auto rows = conn.query<IdText>("SELECT id, claim_text FROM claim_feedback");
-  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto rows = VESK_TRY(conn.query<IdText>("SELECT id, claim_text FROM claim_feedback"));
   std::uint64_t rewritten = 0;
-  for (const auto& [id, text] : *rows) {
+  for (const auto& [id, text] : rows) {
     std::string redacted = redact(text);
     if (redacted == text) continue;
     // The old fingerprint was taken from the clear text; the index pass recomputes it.
-    auto r = conn.execute("UPDATE claim_feedback SET claim_text = ?1, claim_fingerprint = NULL WHERE id = ?2",
-                          redacted, id);
-    if (!r) return std::unexpected(std::move(r.error()));
-    rewritten += static_cast<std::uint64_t>(*r);
+    auto r = VESK_TRY(conn.execute("UPDATE claim_feedback SET claim_text = ?1, claim_fingerprint = NULL WHERE id = ?2",
+                                   redacted, id));
+    rewritten += static_cast<std::uint64_t>(r);
   }
-  if (auto c = tx->commit(); !c) return std::unexpected(std::move(c.error()));
+  VESK_TRY(tx.commit());
   return rewritten;
 }
 

@@ -5,7 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "forget/forget_frames.h"
 #include "forget/tally.h"
+#include "vesk_base/try.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_store/redact/rule_scope.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -13,52 +17,28 @@ namespace vesk_store::detail {
 using forget::ForgetRuleCounts;
 using vesk_types::FrameId;
 
-Result<ForgetRuleCounts> ForgetMethods::forget_rule_preview(const redact::RuleScope& rule) {
-  auto& conn = self().conn();
-  auto frames = frames_of_rule(rule);
-  if (!frames) return std::unexpected(std::move(frames.error()));
+Result<ForgetRuleCounts> ForgetReads::forget_rule_preview(const redact::RuleScope& rule) {
+  auto frames = VESK_TRY(self().frames_of_rule(rule));
   ForgetRuleCounts c;
-  if (frames->empty()) return c;
+  if (frames.empty()) return c;
 
-  const auto going = forget::detail::going_of(*frames, {});
-  auto t = forget::detail::tally(conn, going);
-  if (!t) return std::unexpected(std::move(t.error()));
-  auto footprint = forget::detail::frame_footprint(conn, going);
-  if (!footprint) return std::unexpected(std::move(footprint.error()));
-
-  c.frames = frames->size();
-  c.text_lines = footprint->text_lines;
-  c.sightings = t->sightings;
-  c.bytes_freed = static_cast<std::int64_t>(footprint->image_bytes);
-  c.nodes_deleted = t->nodes_deleted;
-  c.nodes_kept = forget::detail::minus_floor_zero(t->touched, t->nodes_deleted);
-  c.kept_sightings_lost = t->kept_sightings_lost;
+  VESK_TRY(forget::detail::fill_preview(connection(), forget::detail::going_of(frames, {}), frames.size(), c));
   return c;
 }
 
-Result<ForgetRuleCounts> ForgetMethods::forget_rule(const redact::RuleScope& rule, std::int64_t now_ms) {
-  auto& conn = self().conn();
-  auto frames = frames_of_rule(rule);
-  if (!frames) return std::unexpected(std::move(frames.error()));
+Result<ForgetRuleCounts> ForgetWrites::forget_rule(const redact::RuleScope& rule, std::int64_t now_ms) {
+  auto& conn = connection();
+  auto frames = VESK_TRY(self().frames_of_rule(rule));
   ForgetRuleCounts c;
-  if (frames->empty()) return c;
+  if (frames.empty()) return c;
 
-  const auto going = forget::detail::going_of(*frames, {});
-  auto t = forget::detail::tally(conn, going);
-  if (!t) return std::unexpected(std::move(t.error()));
+  const auto going = forget::detail::going_of(frames, {});
+  auto t = VESK_TRY(forget::detail::tally(conn, going));
 
-  // One transaction per frame keeps the writer from holding one across thousands of frames.
-  for (FrameId frame : *frames) {
-    auto out = self().redact(frame, true, redact::RedactionReason::user, now_ms);
-    if (!out) return std::unexpected(std::move(out.error()));
-    c.frames += out->frames;
-    c.text_lines += out->text_lines;
-    c.nodes_deleted += out->nodes_deleted;
-    c.bytes_freed += static_cast<std::int64_t>(out->bytes_freed);
-  }
-  c.sightings = t->sightings;
-  c.nodes_kept = forget::detail::minus_floor_zero(t->touched, c.nodes_deleted);
-  c.kept_sightings_lost = t->kept_sightings_lost;
+  VESK_TRY(forget::detail::forget_frames(self(), frames, now_ms, c));
+  c.sightings = t.sightings;
+  c.nodes_kept = forget::detail::minus_floor_zero(t.touched, c.nodes_deleted);
+  c.kept_sightings_lost = t.kept_sightings_lost;
   return c;
 }
 

@@ -9,9 +9,14 @@
 
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/archive/skip_reason.h"
 #include "vesk_store/blocklist.h"
+#include "vesk_store/blocklist/blocklist.h"
+#include "vesk_store/blocklist/rule.h"
+#include "vesk_store/blocklist/subject.h"
+#include "vesk_store/redact/rule_scope.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -53,25 +58,18 @@ std::optional<RuleLookup> lookup_of(const redact::RuleScope& rule) {
 
 }  // namespace
 
-Result<std::vector<FrameId>> ForgetMethods::frames_of_rule(const redact::RuleScope& rule) {
+Result<std::vector<FrameId>> ForgetReads::frames_of_rule(const redact::RuleScope& rule) {
   std::vector<FrameId> out;
   auto lookup = lookup_of(rule);
   if (!lookup) return out;
 
   const blocklist::Blocklist one_rule(
       std::vector<blocklist::Rule>{blocklist::Rule{.pattern = lookup->pattern, .kind = lookup->kind}});
-  auto stmt = self().conn().prepared(lookup->sql);
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  vesk_base::sqlite::Result<void> bound;
-  if (lookup->kind == blocklist::RuleKind::bundle_id) {
-    bound = stmt->bind_all(lookup->pattern);
-  } else {
-    bound = stmt->bind_all();
-  }
-  if (!bound) return std::unexpected(Error(std::move(bound.error())));
+  auto stmt = VESK_TRY(connection().prepared(lookup->sql));
+  VESK_TRY(lookup->kind == blocklist::RuleKind::bundle_id ? stmt.bind_all(lookup->pattern) : stmt.bind_all());
 
   const blocklist::RuleKind kind = lookup->kind;
-  auto r = stmt->each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     const std::string_view value = row.column_text_view(1);
     blocklist::Subject subject;
@@ -89,8 +87,7 @@ Result<std::vector<FrameId>> ForgetMethods::frames_of_rule(const redact::RuleSco
         return;
     }
     if (one_rule.decide(subject) != archive::skip_allowed) out.push_back(FrameId{row.column_int64(0)});
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return out;
 }
 

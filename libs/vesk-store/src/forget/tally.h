@@ -2,6 +2,7 @@
 // The counts a Forget and its preview share, taken over the sightings that are going: those on
 // the frames or the messages being forgotten.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "vesk_base/sqlite/connection.h"
+#include "vesk_base/try.h"
 #include "vesk_store/error.h"
 #include "vesk_types/ids.h"
 
@@ -48,5 +50,21 @@ Result<std::vector<std::int64_t>> kin_anchors(vesk_base::sqlite::Connection& con
                                               std::string_view column);
 
 inline std::uint64_t minus_floor_zero(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : 0; }
+
+// A preview's counts over the going anchors, `frames` of them frames: what those frames hold and
+// what the tally of their sightings says. `Counts` is a Forget's count record.
+template <class Counts>
+Result<void> fill_preview(vesk_base::sqlite::Connection& conn, const Going& going, std::size_t frames, Counts& c) {
+  const auto t = VESK_TRY(tally(conn, going));
+  const auto footprint = VESK_TRY(frame_footprint(conn, going));
+  c.frames = frames;
+  c.text_lines = footprint.text_lines;
+  c.sightings = t.sightings;
+  c.bytes_freed = static_cast<std::int64_t>(footprint.image_bytes);
+  c.nodes_deleted = t.nodes_deleted;
+  c.nodes_kept = minus_floor_zero(t.touched, t.nodes_deleted);
+  c.kept_sightings_lost = t.kept_sightings_lost;
+  return {};
+}
 
 }  // namespace vesk_store::forget::detail

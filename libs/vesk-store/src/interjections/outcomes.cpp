@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
+#include "vesk_store/interjections/held_back.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -33,49 +35,43 @@ bool is_optional_of(int type, int wanted) noexcept { return type == SQLITE_NULL 
 
 }  // namespace
 
-Result<std::int64_t> InterjectionsMethods::record_interjection_outcome(std::optional<NodeId> node,
-                                                                       std::string_view item_kind,
-                                                                       std::string_view outcome,
-                                                                       std::optional<double> confidence,
-                                                                       std::optional<std::int64_t> sources,
-                                                                       std::int64_t at_ms) {
+Result<std::int64_t> InterjectionsWrites::record_interjection_outcome(
+    std::optional<NodeId> node, std::string_view item_kind, std::string_view outcome, std::optional<double> confidence,
+    std::optional<std::int64_t> sources, std::int64_t at_ms) {
   std::optional<std::int64_t> node_id;
   if (node) node_id = node->value;
-  auto& conn = self().conn();
-  auto r = conn.execute(
-      "INSERT INTO interjection_outcomes (node_id, item_kind, outcome, confidence, sources, at_ms) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      node_id, item_kind, outcome, confidence, sources, at_ms);
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  auto& conn = connection();
+  VESK_TRY(
+      conn.execute("INSERT INTO interjection_outcomes (node_id, item_kind, outcome, confidence, sources, at_ms) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                   node_id, item_kind, outcome, confidence, sources, at_ms));
   return conn.last_insert_rowid();
 }
 
-Result<std::vector<std::pair<std::string, std::int64_t>>> InterjectionsMethods::interjection_outcome_counts(
+Result<std::vector<std::pair<std::string, std::int64_t>>> InterjectionsReads::interjection_outcome_counts(
     std::int64_t since_ms) {
-  auto rows = self().conn().query<std::tuple<std::string, std::int64_t>>(
-      "SELECT outcome, COUNT(*) FROM interjection_outcomes WHERE at_ms >= ?1 GROUP BY outcome", since_ms);
-  if (!rows) return std::unexpected(Error(std::move(rows.error())));
+  auto rows = VESK_TRY(connection().query<std::tuple<std::string, std::int64_t>>(
+      "SELECT outcome, COUNT(*) FROM interjection_outcomes WHERE at_ms >= ?1 GROUP BY outcome", since_ms));
   std::vector<std::pair<std::string, std::int64_t>> counts;
-  counts.reserve(rows->size());
-  for (auto& [outcome, count] : *rows) counts.emplace_back(std::move(outcome), count);
+  counts.reserve(rows.size());
+  for (auto& [outcome, count] : rows) counts.emplace_back(std::move(outcome), count);
   return counts;
 }
 
-Result<std::vector<knowledge::HeldBack>> InterjectionsMethods::held_back_interjections(std::int64_t since_ms,
-                                                                                      std::uint64_t limit) {
+Result<std::vector<knowledge::HeldBack>> InterjectionsReads::held_back_interjections(std::int64_t since_ms,
+                                                                                     std::uint64_t limit) {
   // A hold-back counts only while it is its node's latest outcome (by time, then id): a card shown
   // or dismissed afterwards is no longer waiting for the review.
-  auto stmt = self().conn().prepared(
+  auto stmt = VESK_TRY(connection().prepared(
       "SELECT o.node_id, o.item_kind, o.confidence, o.sources, o.at_ms, COALESCE(n.display_label, n.label) "
       "FROM interjection_outcomes AS o JOIN nodes AS n ON n.id = o.node_id "
       "WHERE o.at_ms >= ?1 AND o.outcome = 'held_back' "
       "AND NOT EXISTS (SELECT 1 FROM interjection_outcomes AS later WHERE later.node_id = o.node_id "
       "AND (later.at_ms > o.at_ms OR (later.at_ms = o.at_ms AND later.id > o.id))) "
-      "ORDER BY o.at_ms DESC, o.id DESC LIMIT ?2");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(since_ms, sql_limit(limit)); !b) return std::unexpected(Error(std::move(b.error())));
+      "ORDER BY o.at_ms DESC, o.id DESC LIMIT ?2"));
+  VESK_TRY(stmt.bind_all(since_ms, sql_limit(limit)));
   std::vector<knowledge::HeldBack> items;
-  auto r = stmt->each([&items](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&items](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT ||
         !is_optional_of(row.column_type(2), SQLITE_FLOAT) || !is_optional_of(row.column_type(3), SQLITE_INTEGER) ||
         row.column_type(4) != SQLITE_INTEGER || !is_optional_of(row.column_type(5), SQLITE_TEXT)) {
@@ -86,8 +82,7 @@ Result<std::vector<knowledge::HeldBack>> InterjectionsMethods::held_back_interje
                                         row.column<std::optional<std::int64_t>>(3), row.column_int64(4),
                                         row.column<std::optional<std::string>>(5)});
     return {};
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return items;
 }
 

@@ -1,5 +1,8 @@
+// Provider credentials in the keychain, with the earlier product's items as a fallback.
+
 #include "key/keychain_errors.h"
 #include "key/wipe.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_platform/keychain.h"
 #include "vesk_store/key.h"
@@ -12,23 +15,21 @@ constexpr std::string_view kAccount = "default";
 }  // namespace
 
 Result<std::optional<std::string>> get(std::string_view service, vesk_platform::keychain::Keychain& kc) {
-  auto stored = keychain::get(service, kAccount, kc);
-  if (!stored) return std::unexpected(std::move(stored.error()));
+  auto stored = VESK_TRY(keychain::get(service, kAccount, kc));
 
-  if (!*stored) {
+  if (!stored) {
     auto legacy = legacy_service(service);
     if (!legacy) return std::nullopt;
-    stored = keychain::get(*legacy, kAccount, kc);
-    if (!stored) return std::unexpected(std::move(stored.error()));
-    if (!*stored) return std::nullopt;
+    stored = VESK_TRY(keychain::get(*legacy, kAccount, kc));
+    if (!stored) return std::nullopt;
     // Copied as found; the earlier item is left for the uninstaller.
-    if (auto w = kc.write(service, kAccount, **stored); !w) {
-      detail::wipe(**stored);
+    if (auto w = kc.write(service, kAccount, *stored); !w) {
+      detail::wipe(*stored);
       return std::unexpected(detail::write_failed(service, w.error()));
     }
   }
 
-  std::vector<std::uint8_t>& bytes = **stored;
+  std::vector<std::uint8_t>& bytes = *stored;
   detail::WipeOnExit wipe_copy(bytes);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!vesk_base::unicode::is_valid_utf8(text)) return std::nullopt;

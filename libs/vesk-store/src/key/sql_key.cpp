@@ -1,3 +1,5 @@
+// The database key: fetched from the keychain or made and stored there, wiped when dropped.
+
 #include <sys/random.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "key/keychain_errors.h"
 #include "key/wipe.h"
 #include "vesk_base/log.h"
+#include "vesk_base/try.h"
 #include "vesk_platform/keychain.h"
 #include "vesk_store/key.h"
 
@@ -64,11 +67,10 @@ SqlKey::~SqlKey() { wipe(); }
 void SqlKey::wipe() noexcept { detail::wipe(bytes_); }
 
 Result<SqlKey> SqlKey::fetch_or_create(std::string_view service, vesk_platform::keychain::Keychain& kc) {
-  auto stored = fetch_stored(service, kc);
-  if (!stored) return std::unexpected(std::move(stored.error()));
+  auto stored = VESK_TRY(fetch_stored(service, kc));
 
-  if (*stored) {
-    std::vector<std::uint8_t>& bytes = **stored;
+  if (stored) {
+    std::vector<std::uint8_t>& bytes = *stored;
     detail::WipeOnExit wipe_copy(bytes);
     // A key of the wrong length is refused and left as it is for the user to inspect.
     if (bytes.size() != kKeyBytes) return std::unexpected(Error(error::MalformedKey{kKeyBytes, bytes.size()}));

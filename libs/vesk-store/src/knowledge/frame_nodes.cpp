@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
+#include "vesk_base/try.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -16,27 +17,25 @@ namespace vesk_store::detail {
 using vesk_types::FrameId;
 using vesk_types::NodeId;
 
-Result<std::vector<std::pair<NodeId, std::int64_t>>> KnowledgeMethods::nodes_on_frames(std::span<const FrameId> frames,
-                                                                                       std::uint64_t limit) {
+Result<std::vector<std::pair<NodeId, std::int64_t>>> KnowledgeReads::nodes_on_frames(std::span<const FrameId> frames,
+                                                                                     std::uint64_t limit) {
   std::vector<std::pair<NodeId, std::int64_t>> out;
   if (frames.empty() || limit == 0) return out;
   // The id list changes with every call, so the statement is not cached.
-  auto stmt = self().conn().prepare(fmt::format(
-      "SELECT s.node_id, COUNT(DISTINCT s.frame_id) AS frames "
-      "FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
-      "WHERE s.frame_id IN ({}) AND s.node_id IS NOT NULL AND n.retired_at_ms IS NULL "
-      "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?1",
-      knowledge::detail::id_list(frames)));
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(knowledge::detail::sql_limit(limit)); !b) return std::unexpected(Error(std::move(b.error())));
-  auto r = stmt->each([&out](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  auto stmt = VESK_TRY(
+      connection().prepare(fmt::format("SELECT s.node_id, COUNT(DISTINCT s.frame_id) AS frames "
+                                       "FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
+                                       "WHERE s.frame_id IN ({}) AND s.node_id IS NOT NULL AND n.retired_at_ms IS NULL "
+                                       "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?1",
+                                       knowledge::detail::id_list(frames))));
+  VESK_TRY(stmt.bind_all(knowledge::detail::sql_limit(limit)));
+  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) {
       return std::unexpected(knowledge::detail::unreadable_row("nodes_on_frames"));
     }
     out.emplace_back(NodeId{row.column_int64(0)}, row.column_int64(1));
     return {};
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return out;
 }
 

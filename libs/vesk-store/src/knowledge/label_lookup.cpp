@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/store.h"
 
@@ -25,46 +26,42 @@ std::string lookup_key(std::string_view text) {
 
 }  // namespace
 
-Result<std::optional<std::pair<std::string, std::string>>> KnowledgeMethods::node_label(NodeId node) {
-  auto row = self().conn().one<std::tuple<std::string, std::string>>(
-      "SELECT node_type, COALESCE(display_label, label) FROM nodes WHERE id = ?1", node.value);
-  if (!row) return std::unexpected(Error(std::move(row.error())));
-  if (!*row) return std::optional<std::pair<std::string, std::string>>{};
-  auto& [type, label] = **row;
+Result<std::optional<std::pair<std::string, std::string>>> KnowledgeReads::node_label(NodeId node) {
+  auto row = VESK_TRY(connection().one<std::tuple<std::string, std::string>>(
+      "SELECT node_type, COALESCE(display_label, label) FROM nodes WHERE id = ?1", node.value));
+  if (!row) return std::optional<std::pair<std::string, std::string>>{};
+  auto& [type, label] = *row;
   return std::optional<std::pair<std::string, std::string>>{std::pair{std::move(type), std::move(label)}};
 }
 
-Result<std::optional<NodeId>> KnowledgeMethods::node_id_by_label(std::string_view text) {
+Result<std::optional<NodeId>> KnowledgeReads::node_id_by_label(std::string_view text) {
   // Lowest id first, so the choice among types sharing a label is stable.
-  auto id = self().conn().one<std::int64_t>(
-      "SELECT id FROM nodes WHERE label = ?1 AND retired_at_ms IS NULL ORDER BY id LIMIT 1", lookup_key(text));
-  if (!id) return std::unexpected(Error(std::move(id.error())));
-  if (!*id) return std::optional<NodeId>{};
-  return std::optional<NodeId>{NodeId{**id}};
+  auto id = VESK_TRY(connection().one<std::int64_t>(
+      "SELECT id FROM nodes WHERE label = ?1 AND retired_at_ms IS NULL ORDER BY id LIMIT 1", lookup_key(text)));
+  if (!id) return std::optional<NodeId>{};
+  return std::optional<NodeId>{NodeId{*id}};
 }
 
-Result<std::optional<NodeId>> KnowledgeMethods::node_id_by_label_or_alias(std::string_view text) {
+Result<std::optional<NodeId>> KnowledgeReads::node_id_by_label_or_alias(std::string_view text) {
   auto by_label = node_id_by_label(text);
   if (!by_label || *by_label) return by_label;
   // LOWER folds ASCII only: an alias stored as Main.MD is found by "main.md".
-  auto id = self().conn().one<std::int64_t>(
-      "SELECT a.node_id FROM node_aliases AS a JOIN nodes AS n ON n.id = a.node_id "
-      "WHERE LOWER(a.alias) = ?1 AND n.retired_at_ms IS NULL ORDER BY a.id LIMIT 1",
-      lookup_key(text));
-  if (!id) return std::unexpected(Error(std::move(id.error())));
-  if (!*id) return std::optional<NodeId>{};
-  return std::optional<NodeId>{NodeId{**id}};
+  auto id = VESK_TRY(
+      connection().one<std::int64_t>("SELECT a.node_id FROM node_aliases AS a JOIN nodes AS n ON n.id = a.node_id "
+                                     "WHERE LOWER(a.alias) = ?1 AND n.retired_at_ms IS NULL ORDER BY a.id LIMIT 1",
+                                     lookup_key(text)));
+  if (!id) return std::optional<NodeId>{};
+  return std::optional<NodeId>{NodeId{*id}};
 }
 
-Result<std::vector<std::pair<NodeId, std::string>>> KnowledgeMethods::live_file_labels() {
-  auto stmt = self().conn().prepared("SELECT id, label FROM nodes WHERE node_type = 'file' AND retired_at_ms IS NULL");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
+Result<std::vector<std::pair<NodeId, std::string>>> KnowledgeReads::live_file_labels() {
+  auto stmt =
+      VESK_TRY(connection().prepared("SELECT id, label FROM nodes WHERE node_type = 'file' AND retired_at_ms IS NULL"));
   std::vector<std::pair<NodeId, std::string>> labels;
-  auto r = stmt->each([&labels](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&labels](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     labels.emplace_back(NodeId{row.column_int64(0)}, row.column_text(1));
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return labels;
 }
 

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
+#include "vesk_base/try.h"
+#include "vesk_store/knowledge/sightings.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -31,25 +33,23 @@ std::optional<std::string> optional_text(const Statement& row, int col) {
 
 }  // namespace
 
-Result<std::vector<std::string>> KnowledgeMethods::node_source_kinds(NodeId node) {
-  auto stmt = self().conn().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(node.value); !b) return std::unexpected(Error(std::move(b.error())));
+Result<std::vector<std::string>> KnowledgeReads::node_source_kinds(NodeId node) {
+  auto stmt = VESK_TRY(connection().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1"));
+  VESK_TRY(stmt.bind_all(node.value));
   std::vector<std::string> kinds;
-  auto r = stmt->each([&kinds](const Statement& row) {
+  VESK_TRY(stmt.each([&kinds](const Statement& row) {
     if (row.column_type(0) == SQLITE_TEXT) kinds.push_back(row.column_text(0));
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return kinds;
 }
 
 Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>>
-KnowledgeMethods::node_source_provenance_many(std::span<const NodeId> nodes, std::uint64_t per_node) {
+KnowledgeReads::node_source_provenance_many(std::span<const NodeId> nodes, std::uint64_t per_node) {
   std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>> out;
   if (nodes.empty() || per_node == 0) return out;
   // A sighting anchored on an agent message stands in for the frame's application and window
   // with the agent and its working directory.
-  auto stmt = self().conn().prepared(fmt::format(
+  auto stmt = VESK_TRY(connection().prepared(fmt::format(
       "SELECT node_id, anchor_id, observed_at_ms, app_bundle_id, app_name, window_title, document_url FROM ("
       "  SELECT s.node_id AS node_id, COALESCE(s.frame_id, -s.session_message_id) AS anchor_id,"
       "         s.observed_at_ms AS observed_at_ms, f.app_bundle_id AS app_bundle_id,"
@@ -62,12 +62,9 @@ KnowledgeMethods::node_source_provenance_many(std::span<const NodeId> nodes, std
       "    LEFT JOIN agent_sessions AS a ON a.id = m.session_id"
       "   WHERE s.node_id IN ({})"
       ") WHERE nth <= ?1 ORDER BY node_id, nth",
-      knowledge::detail::id_list(nodes)));
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(knowledge::detail::sql_limit(per_node)); !b) {
-    return std::unexpected(Error(std::move(b.error())));
-  }
-  auto r = stmt->each([&out](const Statement& row) {
+      knowledge::detail::id_list(nodes))));
+  VESK_TRY(stmt.bind_all(knowledge::detail::sql_limit(per_node)));
+  VESK_TRY(stmt.each([&out](const Statement& row) {
     for (int col : {0, 1, 2}) {
       if (row.column_type(col) != SQLITE_INTEGER) return;
     }
@@ -77,8 +74,7 @@ KnowledgeMethods::node_source_provenance_many(std::span<const NodeId> nodes, std
     out[row.column_int64(0)].push_back(knowledge::NodeSourceRow{
         row.column_int64(1), row.column_int64(2), optional_text(row, 3), optional_text(row, 4),
         optional_text(row, 5), optional_text(row, 6)});
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return out;
 }
 

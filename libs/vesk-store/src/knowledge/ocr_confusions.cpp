@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "vesk_base/unicode.h"
-#include "vesk_store/store.h"
+#include "label_pieces.h"
+#include "vesk_store/knowledge/label_match.h"
+#include "vesk_store/knowledge/node.h"
 
-namespace vesk_store::detail {
+namespace vesk_store::knowledge {
 
 namespace {
 
@@ -29,10 +31,6 @@ constexpr bool confusable(char32_t x, char32_t y) noexcept {
   return false;
 }
 
-constexpr bool is_label_separator(char c) noexcept {
-  return c == ' ' || c == '-' || c == '.' || c == '/' || c == '_';
-}
-
 std::uint64_t times_three_saturating(std::uint64_t n) noexcept {
   constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
   return n > kMax / 3 ? kMax : n * 3;
@@ -40,7 +38,7 @@ std::uint64_t times_three_saturating(std::uint64_t n) noexcept {
 
 }  // namespace
 
-bool KnowledgeMethods::only_ocr_confusions(std::string_view a, std::string_view b) noexcept {
+bool only_ocr_confusions(std::string_view a, std::string_view b) noexcept {
   if (a == b) return false;
   if (uni::count_scalars(a) != uni::count_scalars(b)) return false;
   std::size_t i = 0;
@@ -57,16 +55,16 @@ bool KnowledgeMethods::only_ocr_confusions(std::string_view a, std::string_view 
   return differed;
 }
 
-std::optional<knowledge::LabelMatch> KnowledgeMethods::same_thing(std::string_view a, std::string_view b) noexcept {
+std::optional<LabelMatch> same_thing(std::string_view a, std::string_view b) noexcept {
   if (a == b) return std::nullopt;
-  if (uni::count_scalars(a) < knowledge::MIN_FILE_MATCH_CHARS) return std::nullopt;
-  if (uni::count_scalars(b) < knowledge::MIN_FILE_MATCH_CHARS) return std::nullopt;
-  if (a.ends_with(b) || b.ends_with(a)) return knowledge::LabelMatch::Suffix;
-  if (only_ocr_confusions(a, b)) return knowledge::LabelMatch::OcrVariant;
+  if (uni::count_scalars(a) < MIN_FILE_MATCH_CHARS) return std::nullopt;
+  if (uni::count_scalars(b) < MIN_FILE_MATCH_CHARS) return std::nullopt;
+  if (a.ends_with(b) || b.ends_with(a)) return LabelMatch::Suffix;
+  if (only_ocr_confusions(a, b)) return LabelMatch::OcrVariant;
   return std::nullopt;
 }
 
-std::uint64_t KnowledgeMethods::misread_parts(std::string_view label, const knowledge::SegmentCounts& segment_counts) {
+std::uint64_t misread_parts(std::string_view label, const SegmentCounts& segment_counts) {
   if (segment_counts.empty()) return 0;
   std::uint64_t misread = 0;
   std::string part;
@@ -74,7 +72,7 @@ std::uint64_t KnowledgeMethods::misread_parts(std::string_view label, const know
     if (part.empty()) return;
     const auto own = segment_counts.find(part);
     const std::uint64_t threshold =
-        std::max(knowledge::MISREAD_MIN_SUPPORT, times_three_saturating(own == segment_counts.end() ? 0 : own->second));
+        std::max(MISREAD_MIN_SUPPORT, times_three_saturating(own == segment_counts.end() ? 0 : own->second));
     for (const auto& [word, count] : segment_counts) {
       if (count >= threshold && only_ocr_confusions(part, word)) {
         ++misread;
@@ -95,4 +93,4 @@ std::uint64_t KnowledgeMethods::misread_parts(std::string_view label, const know
   return misread;
 }
 
-}  // namespace vesk_store::detail
+}  // namespace vesk_store::knowledge

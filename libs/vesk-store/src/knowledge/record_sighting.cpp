@@ -3,48 +3,46 @@
 #include <cstdint>
 #include <optional>
 
+#include "vesk_base/try.h"
 #include "vesk_store/store.h"
+#include "vesk_types/sighting.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 using vesk_types::SightingId;
 
-Result<std::optional<SightingId>> KnowledgeMethods::record_sighting(const vesk_types::Sighting& sighting) {
-  auto& conn = self().conn();
+Result<std::optional<SightingId>> KnowledgeWrites::record_sighting(const vesk_types::Sighting& sighting) {
+  auto& conn = connection();
   const auto node = sighting.target.node_id();
   const auto edge = sighting.target.edge_id();
   const std::string& key = sighting.dedup_key.text();
 
   // The first sighting of a target under a key wins, whatever its anchor, source or time.
-  auto duplicate = node ? conn.exists("SELECT id FROM sightings WHERE node_id = ?1 AND dedup_key = ?2 LIMIT 1",
-                                      node->value, key)
-                        : conn.exists("SELECT id FROM sightings WHERE edge_id = ?1 AND dedup_key = ?2 LIMIT 1",
-                                      *edge, key);
-  if (!duplicate) return std::unexpected(Error(std::move(duplicate.error())));
-  if (*duplicate) return std::optional<SightingId>{};
+  auto duplicate = VESK_TRY(
+      node ? conn.exists("SELECT id FROM sightings WHERE node_id = ?1 AND dedup_key = ?2 LIMIT 1", node->value, key)
+           : conn.exists("SELECT id FROM sightings WHERE edge_id = ?1 AND dedup_key = ?2 LIMIT 1", *edge, key));
+  if (duplicate) return std::optional<SightingId>{};
 
   std::optional<std::int64_t> node_id;
   if (node) node_id = node->value;
   std::optional<std::int64_t> frame_id;
   if (auto f = sighting.anchor.frame_id()) frame_id = f->value;
-  auto inserted = conn.execute(
+  VESK_TRY(conn.execute(
       "INSERT INTO sightings (node_id, edge_id, frame_id, session_message_id, observed_at_ms, source_kind, "
       "extractor, confidence, dedup_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
       node_id, edge, frame_id, sighting.anchor.session_message_id(), sighting.observed_at_ms,
-      sighting.source_kind.text(), sighting.extractor, sighting.confidence, key);
-  if (!inserted) return std::unexpected(Error(std::move(inserted.error())));
+      sighting.source_kind.text(), sighting.extractor, sighting.confidence, key));
   return std::optional<SightingId>{SightingId{conn.last_insert_rowid()}};
 }
 
-Result<std::optional<NodeId>> KnowledgeMethods::support_node(SightingId sighting) {
-  auto node = self().conn().one<std::int64_t>(
-      "SELECT s.node_id FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
-      "WHERE s.id = ?1 AND n.retired_at_ms IS NULL",
-      sighting.value);
-  if (!node) return std::unexpected(Error(std::move(node.error())));
-  if (!*node) return std::optional<NodeId>{};
-  return std::optional<NodeId>{NodeId{**node}};
+Result<std::optional<NodeId>> KnowledgeReads::support_node(SightingId sighting) {
+  auto node = VESK_TRY(
+      connection().one<std::int64_t>("SELECT s.node_id FROM sightings AS s JOIN nodes AS n ON n.id = s.node_id "
+                                     "WHERE s.id = ?1 AND n.retired_at_ms IS NULL",
+                                     sighting.value));
+  if (!node) return std::optional<NodeId>{};
+  return std::optional<NodeId>{NodeId{*node}};
 }
 
 }  // namespace vesk_store::detail

@@ -11,7 +11,9 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/knowledge/search.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -19,7 +21,7 @@ namespace vesk_store::detail {
 using vesk_base::sqlite::Statement;
 using vesk_types::NodeId;
 
-Result<knowledge::NodeSearchHits> KnowledgeMethods::search_node_ids(std::string_view query, std::uint64_t limit) {
+Result<knowledge::NodeSearchHits> KnowledgeReads::search_node_ids(std::string_view query, std::uint64_t limit) {
   knowledge::NodeSearchHits hits;
   const std::string_view trimmed = vesk_base::unicode::trim(query);
   if (vesk_base::unicode::count_scalars(trimmed) < knowledge::MIN_QUERY_CHARS) {
@@ -28,62 +30,52 @@ Result<knowledge::NodeSearchHits> KnowledgeMethods::search_node_ids(std::string_
   }
   // The whole query is one FTS5 string: whatever it contains, it cannot change the expression.
   const std::string phrase = knowledge::quote_fts_string(trimmed);
-  auto& conn = self().conn();
+  auto& conn = connection();
 
   // Label hits, mapped to the live node each became. The limit applies before the mapping.
   std::vector<std::int64_t> label_rows;
   {
-    auto stmt = conn.prepare("SELECT rowid FROM nodes_fts WHERE nodes_fts MATCH ?1 LIMIT ?2");
-    if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-    if (auto b = stmt->bind_all(phrase, knowledge::detail::sql_limit(limit)); !b) {
-      return std::unexpected(Error(std::move(b.error())));
-    }
-    auto r = stmt->each([&label_rows](const Statement& row) -> vesk_base::sqlite::Result<void> {
+    auto stmt = VESK_TRY(conn.prepare("SELECT rowid FROM nodes_fts WHERE nodes_fts MATCH ?1 LIMIT ?2"));
+    VESK_TRY(stmt.bind_all(phrase, knowledge::detail::sql_limit(limit)));
+    VESK_TRY(stmt.each([&label_rows](const Statement& row) -> vesk_base::sqlite::Result<void> {
       if (row.column_type(0) != SQLITE_INTEGER) return std::unexpected(knowledge::detail::unreadable_row("nodes_fts"));
       label_rows.push_back(row.column_int64(0));
       return {};
-    });
-    if (!r) return std::unexpected(Error(std::move(r.error())));
+    }));
   }
   for (std::int64_t id : label_rows) {
-    auto live = live_id(NodeId{id});
-    if (!live) return std::unexpected(std::move(live.error()));
-    if (!*live) continue;
-    if (std::find(hits.label_ids.begin(), hits.label_ids.end(), **live) == hits.label_ids.end()) {
-      hits.label_ids.push_back(**live);
+    auto live = VESK_TRY(live_id(NodeId{id}));
+    if (!live) continue;
+    if (std::find(hits.label_ids.begin(), hits.label_ids.end(), *live) == hits.label_ids.end()) {
+      hits.label_ids.push_back(*live);
     }
   }
 
   // Text hits: nodes sighted on the frames that showed a matching line, counted in frames.
   std::vector<std::pair<std::int64_t, std::int64_t>> text_rows;
   {
-    auto stmt = conn.prepare(
-        "SELECT s.node_id, COUNT(DISTINCT ft.frame_id) AS frames "
-        "FROM text_blob_fts "
-        "JOIN frame_text AS ft ON ft.text_id = text_blob_fts.rowid "
-        "JOIN sightings AS s ON s.frame_id = ft.frame_id "
-        "WHERE text_blob_fts MATCH ?1 AND s.node_id IS NOT NULL "
-        "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?2");
-    if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-    if (auto b = stmt->bind_all(phrase, knowledge::detail::sql_limit(knowledge::detail::over_fetch(limit))); !b) {
-      return std::unexpected(Error(std::move(b.error())));
-    }
-    auto r = stmt->each([&text_rows](const Statement& row) -> vesk_base::sqlite::Result<void> {
+    auto stmt =
+        VESK_TRY(conn.prepare("SELECT s.node_id, COUNT(DISTINCT ft.frame_id) AS frames "
+                              "FROM text_blob_fts "
+                              "JOIN frame_text AS ft ON ft.text_id = text_blob_fts.rowid "
+                              "JOIN sightings AS s ON s.frame_id = ft.frame_id "
+                              "WHERE text_blob_fts MATCH ?1 AND s.node_id IS NOT NULL "
+                              "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?2"));
+    VESK_TRY(stmt.bind_all(phrase, knowledge::detail::sql_limit(knowledge::detail::over_fetch(limit))));
+    VESK_TRY(stmt.each([&text_rows](const Statement& row) -> vesk_base::sqlite::Result<void> {
       if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) {
         return std::unexpected(knowledge::detail::unreadable_row("the text co-occurrence query"));
       }
       text_rows.emplace_back(row.column_int64(0), row.column_int64(1));
       return {};
-    });
-    if (!r) return std::unexpected(Error(std::move(r.error())));
+    }));
   }
   // A merged node's frames count for its survivor; a frame on which two of them were seen
   // counts twice.
   std::unordered_map<NodeId, std::int64_t> summed;
   for (auto [id, frames] : text_rows) {
-    auto live = live_id(NodeId{id});
-    if (!live) return std::unexpected(std::move(live.error()));
-    if (*live) summed[**live] += frames;
+    auto live = VESK_TRY(live_id(NodeId{id}));
+    if (live) summed[*live] += frames;
   }
   hits.text_hits.assign(summed.begin(), summed.end());
   std::sort(hits.text_hits.begin(), hits.text_hits.end(), [](const auto& a, const auto& b) {

@@ -11,7 +11,9 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/knowledge/search.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -53,10 +55,10 @@ std::size_t needles_in(std::string_view text, const std::vector<std::string>& ne
 
 }  // namespace
 
-Result<std::vector<knowledge::Snippet>> KnowledgeMethods::search_snippets_in_window(std::string_view query,
-                                                                                   std::uint64_t limit,
-                                                                                   std::int64_t since_ms,
-                                                                                   std::int64_t until_ms) {
+Result<std::vector<knowledge::Snippet>> KnowledgeReads::search_snippets_in_window(std::string_view query,
+                                                                                  std::uint64_t limit,
+                                                                                  std::int64_t since_ms,
+                                                                                  std::int64_t until_ms) {
   std::vector<knowledge::Snippet> snippets;
   const std::string_view trimmed = vesk_base::unicode::trim(query);
   if (vesk_base::unicode::count_scalars(trimmed) < knowledge::MIN_QUERY_CHARS) return snippets;
@@ -67,7 +69,7 @@ Result<std::vector<knowledge::Snippet>> KnowledgeMethods::search_snippets_in_win
 
   // The newest frame of each distinct line is chosen on ids and times alone; the text is read
   // only for the rows kept, since a common term can match thousands of lines.
-  auto stmt = self().conn().prepare(
+  auto stmt = VESK_TRY(connection().prepare(
       "WITH newest AS ("
       "  SELECT text_id, frame_id, captured_at_ms FROM ("
       "    SELECT ft.text_id AS text_id, f.id AS frame_id, f.captured_at_ms AS captured_at_ms,"
@@ -79,22 +81,17 @@ Result<std::vector<knowledge::Snippet>> KnowledgeMethods::search_snippets_in_win
       "  ) WHERE nth = 1 ORDER BY captured_at_ms DESC, frame_id DESC LIMIT ?4"
       ") "
       "SELECT n.frame_id, tb.text, n.captured_at_ms FROM newest AS n JOIN text_blob AS tb ON tb.id = n.text_id "
-      "ORDER BY n.captured_at_ms DESC, n.frame_id DESC");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(expression, since_ms, until_ms,
-                              knowledge::detail::sql_limit(knowledge::detail::over_fetch(limit)));
-      !b) {
-    return std::unexpected(Error(std::move(b.error())));
-  }
-  auto r = stmt->each([&snippets](const Statement& row) -> vesk_base::sqlite::Result<void> {
+      "ORDER BY n.captured_at_ms DESC, n.frame_id DESC"));
+  VESK_TRY(stmt.bind_all(expression, since_ms, until_ms,
+                         knowledge::detail::sql_limit(knowledge::detail::over_fetch(limit))));
+  VESK_TRY(stmt.each([&snippets](const Statement& row) -> vesk_base::sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT ||
         row.column_type(2) != SQLITE_INTEGER) {
       return std::unexpected(knowledge::detail::unreadable_row("the snippet query"));
     }
     snippets.push_back(knowledge::Snippet{FrameId{row.column_int64(0)}, row.column_text(1), row.column_int64(2)});
     return {};
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
 
   std::vector<std::string> needles;
   needles.reserve(terms.size());

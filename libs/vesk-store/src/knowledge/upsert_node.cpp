@@ -11,7 +11,10 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/knowledge/label_match.h"
+#include "vesk_store/knowledge/node.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -35,34 +38,31 @@ struct Candidate {
 template <class Keep>
 Result<std::vector<Candidate>> candidates(Statement& stmt, std::size_t max_rows, Keep keep) {
   std::vector<Candidate> out;
-  auto r = stmt.each([&](const Statement& row) {
+  VESK_TRY(stmt.each([&](const Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return true;
     std::string_view label = row.column_text_view(1);
     if (!keep(label)) return true;
     out.push_back(Candidate{row.column_int64(0), std::string(label)});
     return out.size() < max_rows;
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return out;
 }
 
 Result<std::optional<std::int64_t>> exact_id(Connection& conn, const knowledge::NewNode& node) {
-  auto id = conn.one<std::int64_t>("SELECT id FROM nodes WHERE node_type = ?1 AND label = ?2", node.node_type,
-                                   node.label);
-  if (!id) return std::unexpected(Error(std::move(id.error())));
-  return *id;
+  auto id = VESK_TRY(
+      conn.one<std::int64_t>("SELECT id FROM nodes WHERE node_type = ?1 AND label = ?2", node.node_type, node.label));
+  return id;
 }
 
 }  // namespace
 
-Result<NodeId> KnowledgeMethods::upsert_node(const knowledge::NewNode& node, std::int64_t now_ms,
-                                             std::optional<FrameId> source_frame) {
-  auto& conn = self().conn();
+Result<NodeId> KnowledgeWrites::upsert_node(const knowledge::NewNode& node, std::int64_t now_ms,
+                                            std::optional<FrameId> source_frame) {
+  auto& conn = connection();
 
   // 1. The same type and label, live or retired.
-  auto exact = exact_id(conn, node);
-  if (!exact) return std::unexpected(std::move(exact.error()));
-  if (*exact) return evidence_id(NodeId{**exact});
+  auto exact = VESK_TRY(exact_id(conn, node));
+  if (exact) return self().evidence_id(NodeId{*exact});
 
   const bool file_rules = node.node_type == kFileType &&
                           vesk_base::unicode::count_scalars(node.label) >= knowledge::MIN_FILE_MATCH_CHARS;
@@ -71,68 +71,55 @@ Result<NodeId> KnowledgeMethods::upsert_node(const knowledge::NewNode& node, std
 
     // 2. One label ends with the other (on characters; not necessarily at a separator). Only a
     // single candidate counts, so two rows are enough to tell.
-    auto suffix = conn.prepared(
-        "SELECT id, label FROM nodes "
-        "WHERE node_type = 'file' AND retired_at_ms IS NULL AND length(label) >= ?2 "
-        "AND ((length(label) >= length(?1) AND substr(label, -length(?1)) = ?1) "
-        "OR (length(?1) > length(label) AND substr(?1, -length(label)) = label)) "
-        "LIMIT 2");
-    if (!suffix) return std::unexpected(Error(std::move(suffix.error())));
-    if (auto b = suffix->bind_all(node.label, min_chars); !b) return std::unexpected(Error(std::move(b.error())));
-    auto found = candidates(*suffix, 2, [](std::string_view) { return true; });
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (found->size() == 1) {
-      const Candidate& existing = found->front();
+    auto suffix =
+        VESK_TRY(conn.prepared("SELECT id, label FROM nodes "
+                               "WHERE node_type = 'file' AND retired_at_ms IS NULL AND length(label) >= ?2 "
+                               "AND ((length(label) >= length(?1) AND substr(label, -length(?1)) = ?1) "
+                               "OR (length(?1) > length(label) AND substr(?1, -length(label)) = label)) "
+                               "LIMIT 2"));
+    VESK_TRY(suffix.bind_all(node.label, min_chars));
+    auto found = VESK_TRY(candidates(suffix, 2, [](std::string_view) { return true; }));
+    if (found.size() == 1) {
+      const Candidate& existing = found.front();
       const NodeId id{existing.id};
       if (node.label.size() <= existing.label.size()) {
         // The cut-off form: the existing label stays, the new text is what the screen showed.
-        if (auto a = add_alias(id, node.label, knowledge::AliasKind::observed, source_frame, now_ms); !a) {
-          return std::unexpected(std::move(a.error()));
-        }
+        VESK_TRY(add_alias(id, node.label, knowledge::AliasKind::observed, source_frame, now_ms));
       } else {
         // The longer form becomes the label. The old label was read from an earlier frame we do
         // not know, so its alias carries no frame.
         const std::string& display = node.display_label ? *node.display_label : node.label;
-        auto u = conn.execute("UPDATE nodes SET label = ?1, display_label = ?2 WHERE id = ?3", node.label, display,
-                              existing.id);
-        if (!u) return std::unexpected(Error(std::move(u.error())));
-        if (auto a = add_alias(id, existing.label, knowledge::AliasKind::observed, std::nullopt, now_ms); !a) {
-          return std::unexpected(std::move(a.error()));
-        }
+        VESK_TRY(conn.execute("UPDATE nodes SET label = ?1, display_label = ?2 WHERE id = ?3", node.label, display,
+                              existing.id));
+        VESK_TRY(add_alias(id, existing.label, knowledge::AliasKind::observed, std::nullopt, now_ms));
       }
-      return evidence_id(id);
+      return self().evidence_id(id);
     }
 
     // 3. Exactly one live file label that differs only at OCR-confusable characters.
-    auto same_length = conn.prepared(
-        "SELECT id, label FROM nodes WHERE node_type = 'file' AND retired_at_ms IS NULL AND length(label) = ?1");
-    if (!same_length) return std::unexpected(Error(std::move(same_length.error())));
+    auto same_length = VESK_TRY(conn.prepared(
+        "SELECT id, label FROM nodes WHERE node_type = 'file' AND retired_at_ms IS NULL AND length(label) = ?1"));
     const auto chars = static_cast<std::int64_t>(vesk_base::unicode::count_scalars(node.label));
-    if (auto b = same_length->bind_all(chars); !b) return std::unexpected(Error(std::move(b.error())));
-    auto variants =
-        candidates(*same_length, 2, [&](std::string_view label) { return only_ocr_confusions(node.label, label); });
-    if (!variants) return std::unexpected(std::move(variants.error()));
-    if (variants->size() == 1) {
-      const NodeId id{variants->front().id};
-      if (auto a = add_alias(id, node.label, knowledge::AliasKind::observed, source_frame, now_ms); !a) {
-        return std::unexpected(std::move(a.error()));
-      }
-      return evidence_id(id);
+    VESK_TRY(same_length.bind_all(chars));
+    auto variants = VESK_TRY(candidates(
+        same_length, 2, [&](std::string_view label) { return knowledge::only_ocr_confusions(node.label, label); }));
+    if (variants.size() == 1) {
+      const NodeId id{variants.front().id};
+      VESK_TRY(add_alias(id, node.label, knowledge::AliasKind::observed, source_frame, now_ms));
+      return self().evidence_id(id);
     }
   }
 
   // 4. A new node. Another connection may have made the same one since step 1: then the insert
   // does nothing and the lookup finds that node.
-  auto inserted = conn.execute(
+  VESK_TRY(conn.execute(
       "INSERT INTO nodes (node_type, label, display_label, metadata, ownership, promotable, created_at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (node_type, label) DO NOTHING",
-      node.node_type, node.label, node.display_label, node.metadata, knowledge::to_text(node.ownership),
-      node.promotable, now_ms);
-  if (!inserted) return std::unexpected(Error(std::move(inserted.error())));
-  auto created = exact_id(conn, node);
-  if (!created) return std::unexpected(std::move(created.error()));
-  if (!*created) return std::unexpected(Error(knowledge::detail::missing_row("the node just inserted")));
-  return evidence_id(NodeId{**created});
+      node.node_type, node.label, node.display_label, node.metadata, knowledge::ownerships.text(node.ownership),
+      node.promotable, now_ms));
+  auto created = VESK_TRY(exact_id(conn, node));
+  if (!created) return std::unexpected(Error(knowledge::detail::missing_row("the node just inserted")));
+  return self().evidence_id(NodeId{*created});
 }
 
 }  // namespace vesk_store::detail

@@ -8,44 +8,42 @@
 
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
+#include "vesk_store/merges/proposal.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
 using vesk_types::NodeId;
 
-Result<void> MergesMethods::propose_merge(NodeId node, NodeId other, std::string_view method, double score,
-                                          std::int64_t now_ms) {
+Result<void> MergesWrites::propose_merge(NodeId node, NodeId other, std::string_view method, double score,
+                                         std::int64_t now_ms) {
   if (node == other) return {};
   const NodeId a = std::min(node, other);
   const NodeId b = std::max(node, other);
   // Proposing again refreshes the score only: a decided proposal stays decided.
-  auto r = self().conn().execute(
+  VESK_TRY(connection().execute(
       "INSERT INTO merge_candidates (node_a_id, node_b_id, method, score, created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (node_a_id, node_b_id, method) DO UPDATE SET score = excluded.score",
-      a.value, b.value, method, score, now_ms);
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+      a.value, b.value, method, score, now_ms));
   return {};
 }
 
-Result<std::vector<knowledge::Proposal>> MergesMethods::open_proposals(std::uint64_t limit) {
-  auto stmt = self().conn().prepared(
-      "SELECT m.id, a.node_type, a.id, COALESCE(a.display_label, a.label), "
-      "(SELECT COUNT(*) FROM sightings s WHERE s.node_id = a.id), "
-      "b.id, COALESCE(b.display_label, b.label), "
-      "(SELECT COUNT(*) FROM sightings s WHERE s.node_id = b.id), m.method "
-      "FROM merge_candidates m "
-      "JOIN nodes a ON a.id = m.node_a_id "
-      "JOIN nodes b ON b.id = m.node_b_id "
-      "WHERE m.state = 'proposed' AND a.retired_at_ms IS NULL AND b.retired_at_ms IS NULL "
-      "ORDER BY m.id LIMIT ?1");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
+Result<std::vector<knowledge::Proposal>> MergesReads::open_proposals(std::uint64_t limit) {
+  auto stmt = VESK_TRY(
+      connection().prepared("SELECT m.id, a.node_type, a.id, COALESCE(a.display_label, a.label), "
+                            "(SELECT COUNT(*) FROM sightings s WHERE s.node_id = a.id), "
+                            "b.id, COALESCE(b.display_label, b.label), "
+                            "(SELECT COUNT(*) FROM sightings s WHERE s.node_id = b.id), m.method "
+                            "FROM merge_candidates m "
+                            "JOIN nodes a ON a.id = m.node_a_id "
+                            "JOIN nodes b ON b.id = m.node_b_id "
+                            "WHERE m.state = 'proposed' AND a.retired_at_ms IS NULL AND b.retired_at_ms IS NULL "
+                            "ORDER BY m.id LIMIT ?1"));
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (auto b = stmt->bind_all(static_cast<std::int64_t>(std::min(limit, kMax))); !b) {
-    return std::unexpected(Error(std::move(b.error())));
-  }
+  VESK_TRY(stmt.bind_all(static_cast<std::int64_t>(std::min(limit, kMax))));
   std::vector<knowledge::Proposal> proposals;
-  auto r = stmt->each([&proposals](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&proposals](const vesk_base::sqlite::Statement& row) {
     for (int col : {0, 2, 4, 5, 7}) {
       if (row.column_type(col) != SQLITE_INTEGER) return;
     }
@@ -63,17 +61,15 @@ Result<std::vector<knowledge::Proposal>> MergesMethods::open_proposals(std::uint
         .b_sources = row.column_int64(7),
         .method = row.column_text(8),
     });
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return proposals;
 }
 
-Result<bool> MergesMethods::reject_merge(std::int64_t proposal_id, std::int64_t now_ms) {
-  auto changed = self().conn().execute(
+Result<bool> MergesWrites::reject_merge(std::int64_t proposal_id, std::int64_t now_ms) {
+  auto changed = VESK_TRY(connection().execute(
       "UPDATE merge_candidates SET state = 'rejected', decided_at_ms = ?2 WHERE id = ?1 AND state = 'proposed'",
-      proposal_id, now_ms);
-  if (!changed) return std::unexpected(Error(std::move(changed.error())));
-  return *changed > 0;
+      proposal_id, now_ms));
+  return changed > 0;
 }
 
 }  // namespace vesk_store::detail

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "label_key.h"
+#include "vesk_base/try.h"
 #include "vesk_store/knowledge/node.h"
 #include "vesk_store/store.h"
 
@@ -23,32 +24,30 @@ constexpr std::int64_t kDedupBucketMs = 300'000;
 
 }  // namespace
 
-Result<NodeId> OpenItemsMethods::create_node_from_reading(std::string_view node_type, std::string_view label,
-                                                          vesk_types::FrameId frame, std::string_view extractor,
-                                                          double confidence, std::int64_t now_ms) {
+Result<NodeId> OpenItemsWrites::create_node_from_reading(std::string_view node_type, std::string_view label,
+                                                         vesk_types::FrameId frame, std::string_view extractor,
+                                                         double confidence, std::int64_t now_ms) {
   knowledge::NewNode node;
   node.node_type = std::string(node_type);
   node.label = open_items::detail::normalised_label(label);
   node.display_label = std::string(open_items::detail::display_label(label));
 
-  auto& conn = self().conn();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(Error(std::move(tx.error())));
+  auto& conn = connection();
+  auto tx = VESK_TRY(conn.transaction());
 
   // An existing node of this type and label (live or retired) is kept as it is.
-  auto inserted = conn.execute(
-      "INSERT INTO nodes (node_type, label, display_label, ownership, promotable, created_at_ms) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (node_type, label) DO NOTHING",
-      node.node_type, node.label, node.display_label, knowledge::to_text(node.ownership), node.promotable, now_ms);
-  if (!inserted) return std::unexpected(Error(std::move(inserted.error())));
-  auto id = conn.one<std::int64_t>("SELECT id FROM nodes WHERE node_type = ?1 AND label = ?2", node.node_type,
-                                   node.label);
-  if (!id) return std::unexpected(Error(std::move(id.error())));
-  if (!*id) {
+  VESK_TRY(
+      conn.execute("INSERT INTO nodes (node_type, label, display_label, ownership, promotable, created_at_ms) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (node_type, label) DO NOTHING",
+                   node.node_type, node.label, node.display_label, knowledge::ownerships.text(node.ownership),
+                   node.promotable, now_ms));
+  auto id = VESK_TRY(
+      conn.one<std::int64_t>("SELECT id FROM nodes WHERE node_type = ?1 AND label = ?2", node.node_type, node.label));
+  if (!id) {
     constexpr int kNotFound = 12;  // SQLITE_NOTFOUND
     return std::unexpected(Error(vesk_base::sqlite::Error{kNotFound, kNotFound, "query returned no rows: nodes"}));
   }
-  const std::int64_t node_id = **id;
+  const std::int64_t node_id = *id;
 
   // The sighting is dated by the frame that showed the reading; without a readable frame, now.
   std::int64_t observed_at = now_ms;
@@ -58,13 +57,12 @@ Result<NodeId> OpenItemsMethods::create_node_from_reading(std::string_view node_
   const std::string dedup_key = fmt::format("n{}:{}", node_id, observed_at / kDedupBucketMs);
 
   // A frame that does not exist fails here on the foreign key, and the node goes with the rollback.
-  auto sighting = conn.execute(
+  VESK_TRY(conn.execute(
       "INSERT INTO sightings (node_id, frame_id, observed_at_ms, source_kind, extractor, confidence, dedup_key) "
       "VALUES (?1, ?2, ?3, 'ocr', ?4, ?5, ?6)",
-      node_id, frame.value, observed_at, extractor, std::clamp(confidence, 0.0, 1.0), dedup_key);
-  if (!sighting) return std::unexpected(Error(std::move(sighting.error())));
+      node_id, frame.value, observed_at, extractor, std::clamp(confidence, 0.0, 1.0), dedup_key));
 
-  if (auto c = tx->commit(); !c) return std::unexpected(Error(std::move(c.error())));
+  VESK_TRY(tx.commit());
   return NodeId{node_id};
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "vesk_base/try.h"
+#include "vesk_store/open_items/lifecycle.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -15,51 +17,46 @@ bool is_open_item_type(std::string_view type) noexcept { return type == "task" |
 
 }  // namespace
 
-Result<bool> OpenItemsMethods::set_open_item_lifecycle(vesk_types::NodeId node, std::string_view state,
-                                                       vesk_types::FrameId source_frame, std::int64_t at_ms) {
+Result<bool> OpenItemsWrites::set_open_item_lifecycle(vesk_types::NodeId node, std::string_view state,
+                                                      vesk_types::FrameId source_frame, std::int64_t at_ms) {
   const bool resolve = state == knowledge::LIFECYCLE_RESOLVED;
   if (!resolve && state != knowledge::LIFECYCLE_REOPENED) return false;
 
-  auto& conn = self().conn();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(Error(std::move(tx.error())));
+  auto& conn = connection();
+  auto tx = VESK_TRY(conn.transaction());
 
   using NodeRow = std::tuple<std::string, std::optional<std::int64_t>, std::optional<std::int64_t>>;
-  auto row = conn.one<NodeRow>("SELECT node_type, retired_at_ms, retired_into_id FROM nodes WHERE id = ?1", node.value);
-  if (!row) return std::unexpected(Error(std::move(row.error())));
-  if (!*row || !is_open_item_type(std::get<0>(**row))) return false;  // the guard rolls back
-  const bool retired = std::get<1>(**row).has_value();
-  const bool merged = std::get<2>(**row).has_value();
+  auto row = VESK_TRY(
+      conn.one<NodeRow>("SELECT node_type, retired_at_ms, retired_into_id FROM nodes WHERE id = ?1", node.value));
+  if (!row || !is_open_item_type(std::get<0>(*row))) return false;  // the guard rolls back
+  const bool retired = std::get<1>(*row).has_value();
+  const bool merged = std::get<2>(*row).has_value();
 
-  auto latest = conn.one<std::string>(
+  auto latest = VESK_TRY(conn.one<std::string>(
       "SELECT state FROM node_lifecycle_events WHERE node_id = ?1 ORDER BY changed_at_ms DESC, id DESC LIMIT 1",
-      node.value);
-  if (!latest) return std::unexpected(Error(std::move(latest.error())));
+      node.value));
 
   std::int64_t changed = 0;
   if (resolve) {
     if (!retired) {
-      auto r = conn.execute("UPDATE nodes SET retired_at_ms = ?2 WHERE id = ?1 AND retired_at_ms IS NULL", node.value,
-                            at_ms);
-      if (!r) return std::unexpected(Error(std::move(r.error())));
-      changed = *r;
+      auto r = VESK_TRY(conn.execute("UPDATE nodes SET retired_at_ms = ?2 WHERE id = ?1 AND retired_at_ms IS NULL",
+                                     node.value, at_ms));
+      changed = r;
     }
-  } else if (retired && !merged && *latest == knowledge::LIFECYCLE_RESOLVED) {
+  } else if (retired && !merged && latest == knowledge::LIFECYCLE_RESOLVED) {
     // Only a resolution is undone here: a node retired by a merge stays with its survivor.
-    auto r = conn.execute(
+    auto r = VESK_TRY(conn.execute(
         "UPDATE nodes SET retired_at_ms = NULL WHERE id = ?1 AND retired_at_ms IS NOT NULL AND retired_into_id IS NULL",
-        node.value);
-    if (!r) return std::unexpected(Error(std::move(r.error())));
-    changed = *r;
+        node.value));
+    changed = r;
   }
 
   if (changed > 0) {
-    auto r = conn.execute(
+    VESK_TRY(conn.execute(
         "INSERT INTO node_lifecycle_events (node_id, state, changed_at_ms, source_frame_id) VALUES (?1, ?2, ?3, ?4)",
-        node.value, state, at_ms, source_frame.value);
-    if (!r) return std::unexpected(Error(std::move(r.error())));
+        node.value, state, at_ms, source_frame.value));
   }
-  if (auto c = tx->commit(); !c) return std::unexpected(Error(std::move(c.error())));
+  VESK_TRY(tx.commit());
   return changed > 0;
 }
 

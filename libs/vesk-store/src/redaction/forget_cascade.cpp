@@ -1,4 +1,7 @@
+// Forget mode: deleting a frame and what was derived from it alone.
+
 #include "modes.h"
+#include "vesk_base/try.h"
 
 #include <string_view>
 
@@ -29,79 +32,64 @@ std::uint64_t count_of(const T& changed) {
 Result<void> run_cascade(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame,
                          const std::optional<Payload>& payload, redact::RedactOutcome& outcome) {
   const std::int64_t id = frame.value;
-  if (auto r = conn.exec(create_work_tables); !r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(conn.exec(create_work_tables));
 
   // What the frame alone may be keeping alive, gathered before its row goes.
-  if (auto r = conn.execute("INSERT OR IGNORE INTO temp._forget_blobs (id) "
-                            "SELECT DISTINCT text_id FROM frame_text WHERE frame_id = ?1",
-                            id);
-      !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = conn.execute("INSERT OR IGNORE INTO temp._forget_edges (id) "
-                            "SELECT DISTINCT edge_id FROM sightings WHERE frame_id = ?1 AND edge_id IS NOT NULL",
-                            id);
-      !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  if (auto r = conn.execute("INSERT OR IGNORE INTO temp._forget_nodes (id) "
-                            "SELECT DISTINCT node_id FROM sightings WHERE frame_id = ?1 AND node_id IS NOT NULL",
-                            id);
-      !r) {
-    return std::unexpected(std::move(r.error()));
-  }
+  VESK_TRY(
+      conn.execute("INSERT OR IGNORE INTO temp._forget_blobs (id) "
+                   "SELECT DISTINCT text_id FROM frame_text WHERE frame_id = ?1",
+                   id));
+  VESK_TRY(
+      conn.execute("INSERT OR IGNORE INTO temp._forget_edges (id) "
+                   "SELECT DISTINCT edge_id FROM sightings WHERE frame_id = ?1 AND edge_id IS NOT NULL",
+                   id));
+  VESK_TRY(
+      conn.execute("INSERT OR IGNORE INTO temp._forget_nodes (id) "
+                   "SELECT DISTINCT node_id FROM sightings WHERE frame_id = ?1 AND node_id IS NOT NULL",
+                   id));
 
-  auto touched = conn.query<std::int64_t>("SELECT id FROM temp._forget_nodes ORDER BY id");
-  if (!touched) return std::unexpected(std::move(touched.error()));
-  for (auto node : *touched) outcome.touched_nodes.push_back(vesk_types::NodeId{node});
+  auto touched = VESK_TRY(conn.query<std::int64_t>("SELECT id FROM temp._forget_nodes ORDER BY id"));
+  for (auto node : touched) outcome.touched_nodes.push_back(vesk_types::NodeId{node});
 
-  auto lines = conn.one<std::int64_t>("SELECT count(*) FROM frame_text WHERE frame_id = ?1", id);
-  if (!lines) return std::unexpected(std::move(lines.error()));
-  outcome.text_lines = count_of(lines->value_or(0));
-  auto sightings = conn.one<std::int64_t>("SELECT count(*) FROM sightings WHERE frame_id = ?1", id);
-  if (!sightings) return std::unexpected(std::move(sightings.error()));
-  outcome.sightings = count_of(sightings->value_or(0));
+  auto lines = VESK_TRY(conn.one<std::int64_t>("SELECT count(*) FROM frame_text WHERE frame_id = ?1", id));
+  outcome.text_lines = count_of(lines.value_or(0));
+  auto sightings = VESK_TRY(conn.one<std::int64_t>("SELECT count(*) FROM sightings WHERE frame_id = ?1", id));
+  outcome.sightings = count_of(sightings.value_or(0));
 
   // Observed aliases came from this frame only; aliases of other kinds survive without it.
   auto aliases =
-      conn.execute("DELETE FROM node_aliases WHERE source_frame_id = ?1 AND alias_kind = 'observed'", id);
-  if (!aliases) return std::unexpected(std::move(aliases.error()));
-  outcome.aliases_deleted = count_of(*aliases);
+      VESK_TRY(conn.execute("DELETE FROM node_aliases WHERE source_frame_id = ?1 AND alias_kind = 'observed'", id));
+  outcome.aliases_deleted = count_of(aliases);
 
   // The schema's foreign keys and triggers take what hangs on the frame with it.
-  auto frames = conn.execute("DELETE FROM frames WHERE id = ?1", id);
-  if (!frames) return std::unexpected(std::move(frames.error()));
-  outcome.frames = count_of(*frames);
+  auto frames = VESK_TRY(conn.execute("DELETE FROM frames WHERE id = ?1", id));
+  outcome.frames = count_of(frames);
 
-  auto blobs = conn.execute(
-      "DELETE FROM text_blob WHERE id IN (SELECT id FROM temp._forget_blobs) "
-      "AND NOT EXISTS (SELECT 1 FROM frame_text ft WHERE ft.text_id = text_blob.id)");
-  if (!blobs) return std::unexpected(std::move(blobs.error()));
-  outcome.blobs_deleted = count_of(*blobs);
+  auto blobs =
+      VESK_TRY(conn.execute("DELETE FROM text_blob WHERE id IN (SELECT id FROM temp._forget_blobs) "
+                            "AND NOT EXISTS (SELECT 1 FROM frame_text ft WHERE ft.text_id = text_blob.id)"));
+  outcome.blobs_deleted = count_of(blobs);
 
-  auto edges = conn.execute(
-      "DELETE FROM edges WHERE id IN (SELECT id FROM temp._forget_edges) "
-      "AND NOT EXISTS (SELECT 1 FROM sightings s WHERE s.edge_id = edges.id)");
-  if (!edges) return std::unexpected(std::move(edges.error()));
-  outcome.edges_deleted = count_of(*edges);
+  auto edges =
+      VESK_TRY(conn.execute("DELETE FROM edges WHERE id IN (SELECT id FROM temp._forget_edges) "
+                            "AND NOT EXISTS (SELECT 1 FROM sightings s WHERE s.edge_id = edges.id)"));
+  outcome.edges_deleted = count_of(edges);
 
-  auto nodes = conn.execute(
-      "DELETE FROM nodes WHERE id IN (SELECT id FROM temp._forget_nodes) "
-      "AND NOT EXISTS (SELECT 1 FROM sightings s WHERE s.node_id = nodes.id)");
-  if (!nodes) return std::unexpected(std::move(nodes.error()));
-  outcome.nodes_deleted = count_of(*nodes);
+  auto nodes =
+      VESK_TRY(conn.execute("DELETE FROM nodes WHERE id IN (SELECT id FROM temp._forget_nodes) "
+                            "AND NOT EXISTS (SELECT 1 FROM sightings s WHERE s.node_id = nodes.id)"));
+  outcome.nodes_deleted = count_of(nodes);
 
-  auto merges = conn.execute(
+  VESK_TRY(conn.execute(
       "DELETE FROM merge_candidates WHERE state = 'proposed' "
       "AND (node_a_id IN (SELECT id FROM temp._forget_nodes) OR node_b_id IN (SELECT id FROM temp._forget_nodes)) "
       "AND (NOT EXISTS (SELECT 1 FROM nodes n WHERE n.id = merge_candidates.node_a_id) "
-      "OR NOT EXISTS (SELECT 1 FROM nodes n WHERE n.id = merge_candidates.node_b_id))");
-  if (!merges) return std::unexpected(std::move(merges.error()));
+      "OR NOT EXISTS (SELECT 1 FROM nodes n WHERE n.id = merge_candidates.node_b_id))"));
 
   if (payload && outcome.frames > 0) {
     if (auto r = lower_pixel_counter(conn, payload->bytes); !r) return r;
   }
-  if (auto r = conn.exec(empty_work_tables); !r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(conn.exec(empty_work_tables));
   return {};
 }
 
@@ -109,12 +97,11 @@ Result<void> run_cascade(vesk_base::sqlite::Connection& conn, vesk_types::FrameI
 
 Result<void> forget_frame(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame,
                           const std::optional<Payload>& payload, redact::RedactOutcome& outcome) {
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
+  auto tx = VESK_TRY(conn.transaction());
   redact::RedactOutcome staged;
   // Dropping the guard without a commit rolls the whole frame back.
   if (auto r = run_cascade(conn, frame, payload, staged); !r) return r;
-  if (auto done = tx->commit(); !done) return std::unexpected(std::move(done.error()));
+  VESK_TRY(tx.commit());
   outcome = std::move(staged);
   return {};
 }

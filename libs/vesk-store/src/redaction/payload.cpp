@@ -1,3 +1,5 @@
+// A frame's image as redaction reads it, removing its file, and lowering the pixel counter.
+
 #include "payload.h"
 
 #include <cerrno>
@@ -5,6 +7,7 @@
 #include <tuple>
 
 #include "vesk_base/io_error.h"
+#include "vesk_base/try.h"
 
 namespace vesk_store::redaction_detail {
 
@@ -34,9 +37,8 @@ Result<void> remove_payload_file(const std::filesystem::path& frames_dir, const 
 }
 
 Result<void> lower_pixel_counter(vesk_base::sqlite::Connection& conn, std::int64_t bytes) {
-  auto r = conn.execute("UPDATE store_counters SET value = max(value - ?1, 0) WHERE key = 'pixel_bytes_on_disk'",
-                        bytes);
-  if (!r) return std::unexpected(std::move(r.error()));
+  VESK_TRY(
+      conn.execute("UPDATE store_counters SET value = max(value - ?1, 0) WHERE key = 'pixel_bytes_on_disk'", bytes));
   return {};
 }
 

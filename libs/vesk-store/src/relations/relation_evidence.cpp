@@ -5,6 +5,8 @@
 #include <string>
 #include <tuple>
 
+#include "vesk_base/try.h"
+#include "vesk_store/relations/relation_evidence.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -36,21 +38,20 @@ WHERE e.id = ?1 AND rs.root_id <> rd.root_id
 
 }  // namespace
 
-Result<std::optional<knowledge::RelationEvidence>> RelationsMethods::relation_evidence(std::int64_t edge_id) {
-  auto& conn = self().conn();
+Result<std::optional<knowledge::RelationEvidence>> RelationsReads::relation_evidence(std::int64_t edge_id) {
+  auto& conn = connection();
   using Ends = std::tuple<std::int64_t, std::int64_t, std::string, std::optional<std::string>>;
-  auto ends = conn.one<Ends>(kEnds, edge_id);
-  if (!ends) return std::unexpected(Error(std::move(ends.error())));
-  if (!*ends) return std::optional<knowledge::RelationEvidence>{};
+  auto ends = VESK_TRY(conn.one<Ends>(kEnds, edge_id));
+  if (!ends) return std::optional<knowledge::RelationEvidence>{};
 
-  auto frames = conn.query<std::int64_t>(
-      "SELECT DISTINCT frame_id FROM sightings WHERE edge_id = ?1 AND frame_id IS NOT NULL ORDER BY frame_id", edge_id);
-  if (!frames) return std::unexpected(Error(std::move(frames.error())));
+  auto frames = VESK_TRY(conn.query<std::int64_t>(
+      "SELECT DISTINCT frame_id FROM sightings WHERE edge_id = ?1 AND frame_id IS NOT NULL ORDER BY frame_id",
+      edge_id));
 
-  auto& [src, dst, relation, metadata] = **ends;
+  auto& [src, dst, relation, metadata] = *ends;
   knowledge::RelationEvidence evidence{NodeId{src}, NodeId{dst}, std::move(relation), std::move(metadata), {}};
-  evidence.frames.reserve(frames->size());
-  for (std::int64_t frame : *frames) evidence.frames.push_back(FrameId{frame});
+  evidence.frames.reserve(frames.size());
+  for (std::int64_t frame : frames) evidence.frames.push_back(FrameId{frame});
   return std::optional{std::move(evidence)};
 }
 

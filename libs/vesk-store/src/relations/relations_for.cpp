@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include "vesk_base/try.h"
+#include "vesk_store/relations/related_edge.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -112,31 +114,26 @@ std::optional<knowledge::RelatedEdge> read_row(const vesk_base::sqlite::Statemen
 
 Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> read_relations(vesk_base::sqlite::Connection& conn,
                                                                                     NodeId node) {
-  auto stmt = conn.prepared(kRelations);
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(node.value, static_cast<std::int64_t>(knowledge::MAX_RELATIONS)); !b) {
-    return std::unexpected(Error(std::move(b.error())));
-  }
+  auto stmt = VESK_TRY(conn.prepared(kRelations));
+  VESK_TRY(stmt.bind_all(node.value, static_cast<std::int64_t>(knowledge::MAX_RELATIONS)));
   std::vector<knowledge::RelatedEdge> edges;
   std::uint64_t total = 0;
-  auto r = stmt->each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
     if (is_type(row, kTotalColumn, SQLITE_INTEGER)) total = static_cast<std::uint64_t>(row.column_int64(kTotalColumn));
     if (auto edge = read_row(row)) edges.push_back(std::move(*edge));
-  });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+  }));
   return std::pair{std::move(edges), total};
 }
 
 }  // namespace
 
-Result<std::vector<knowledge::RelatedEdge>> RelationsMethods::relations_for(NodeId node) {
-  auto found = read_relations(self().conn(), node);
-  if (!found) return std::unexpected(std::move(found.error()));
-  return std::move(found->first);
+Result<std::vector<knowledge::RelatedEdge>> RelationsReads::relations_for(NodeId node) {
+  auto found = VESK_TRY(read_relations(connection(), node));
+  return std::move(found.first);
 }
 
-Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> RelationsMethods::neighbourhood(NodeId node) {
-  return read_relations(self().conn(), node);
+Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> RelationsReads::neighbourhood(NodeId node) {
+  return read_relations(connection(), node);
 }
 
 }  // namespace vesk_store::detail

@@ -1,45 +1,44 @@
+// The running total of stored image bytes, and setting it right from the frames.
+
 #include <sqlite3.h>
 
 #include <string>
 
 #include "counter.h"
 #include "vesk_base/log.h"
+#include "vesk_base/try.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::retention_detail {
 
 Result<std::int64_t> read_pixel_counter(vesk_base::sqlite::Connection& conn) {
-  auto value = conn.one<std::int64_t>("SELECT value FROM store_counters WHERE key = 'pixel_bytes_on_disk'");
-  if (!value) return std::unexpected(std::move(value.error()));
-  if (!*value) {
+  auto value = VESK_TRY(conn.one<std::int64_t>("SELECT value FROM store_counters WHERE key = 'pixel_bytes_on_disk'"));
+  if (!value) {
     return std::unexpected(Error(vesk_base::sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND,
                                                           "query returned no rows: pixel_bytes_on_disk"}));
   }
-  return **value;
+  return *value;
 }
 
 }  // namespace vesk_store::retention_detail
 
 namespace vesk_store::detail {
 
-Result<std::int64_t> RetentionMethods::pixel_bytes() { return retention_detail::read_pixel_counter(self().conn()); }
+Result<std::int64_t> RetentionReads::pixel_bytes() { return retention_detail::read_pixel_counter(connection()); }
 
-Result<std::int64_t> RetentionMethods::reconcile_pixel_bytes() {
-  auto& conn = self().conn();
-  auto truth = conn.one<std::int64_t>("SELECT coalesce(sum(bytes), 0) FROM frames WHERE rel_path IS NOT NULL");
-  if (!truth) return std::unexpected(std::move(truth.error()));
-  const std::int64_t true_sum = truth->value_or(0);
-  auto stored = retention_detail::read_pixel_counter(conn);
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  if (*stored == true_sum) return 0;
+Result<std::int64_t> RetentionWrites::reconcile_pixel_bytes() {
+  auto& conn = connection();
+  auto truth =
+      VESK_TRY(conn.one<std::int64_t>("SELECT coalesce(sum(bytes), 0) FROM frames WHERE rel_path IS NOT NULL"));
+  const std::int64_t true_sum = truth.value_or(0);
+  auto stored = VESK_TRY(retention_detail::read_pixel_counter(conn));
+  if (stored == true_sum) return 0;
 
-  vesk_base::log::warn("pixel byte counter drifted; correcting",
-                       {{"target", "vesk_store::archive"},
-                        {"stored", std::to_string(*stored)},
-                        {"truth", std::to_string(true_sum)}});
-  auto set = conn.execute("UPDATE store_counters SET value = ?1 WHERE key = 'pixel_bytes_on_disk'", true_sum);
-  if (!set) return std::unexpected(std::move(set.error()));
-  return true_sum - *stored;
+  vesk_base::log::warn(
+      "pixel byte counter drifted; correcting",
+      {{"target", "vesk_store::archive"}, {"stored", std::to_string(stored)}, {"truth", std::to_string(true_sum)}});
+  VESK_TRY(conn.execute("UPDATE store_counters SET value = ?1 WHERE key = 'pixel_bytes_on_disk'", true_sum));
+  return true_sum - stored;
 }
 
 }  // namespace vesk_store::detail

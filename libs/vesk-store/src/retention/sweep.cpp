@@ -1,3 +1,5 @@
+// The start-up sweep of image files that no frame row names.
+
 #include <sqlite3.h>
 
 #include <string>
@@ -6,7 +8,9 @@
 #include <vector>
 
 #include "vesk_base/log.h"
+#include "vesk_base/try.h"
 #include "vesk_store/fsprivacy.h"
+#include "vesk_store/retention.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -44,7 +48,7 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& dir)
 
 }  // namespace
 
-Result<retention::SweepResult> RetentionMethods::sweep_orphan_files() {
+Result<retention::SweepResult> RetentionWrites::sweep_orphan_files() {
   auto& store = self();
   const auto& dir = store.frames_dir();
   std::error_code ec;
@@ -52,13 +56,11 @@ Result<retention::SweepResult> RetentionMethods::sweep_orphan_files() {
   if (ec || !std::filesystem::exists(dir_status)) return retention::SweepResult{};
 
   std::unordered_set<std::string> live;
-  auto stmt = store.conn().prepared("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL");
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  if (auto b = stmt->bind_all(); !b) return std::unexpected(std::move(b.error()));
-  auto walked = stmt->each([&](const vesk_base::sqlite::Statement& row) {
+  auto stmt = VESK_TRY(connection().prepared("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL"));
+  VESK_TRY(stmt.bind_all());
+  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) == SQLITE_TEXT) live.insert(key_of(dir / row.column_text(0)));
-  });
-  if (!walked) return std::unexpected(std::move(walked.error()));
+  }));
 
   retention::SweepResult result;
   for (const auto& file : files_under(dir)) {

@@ -1,3 +1,5 @@
+// The checks an admission runs before it writes: texts, support and the current version.
+
 #include "checks.h"
 
 #include <algorithm>
@@ -5,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 
 namespace vesk_store::semantic_detail {
@@ -18,15 +21,11 @@ Result<std::string_view> nonempty(std::string_view text, std::string_view field)
 }
 
 Result<CandidateTexts> candidate_texts(const semantic_state::SemanticCandidate& candidate) {
-  auto key = nonempty(candidate.stable_key, "stable_key");
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto predicate = nonempty(candidate.predicate, "predicate");
-  if (!predicate) return std::unexpected(std::move(predicate.error()));
-  auto value = nonempty(candidate.value, "value");
-  if (!value) return std::unexpected(std::move(value.error()));
-  auto compiler = nonempty(candidate.compiler_version, "compiler_version");
-  if (!compiler) return std::unexpected(std::move(compiler.error()));
-  return CandidateTexts{*key, *predicate, *value, *compiler};
+  auto key = VESK_TRY(nonempty(candidate.stable_key, "stable_key"));
+  auto predicate = VESK_TRY(nonempty(candidate.predicate, "predicate"));
+  auto value = VESK_TRY(nonempty(candidate.value, "value"));
+  auto compiler = VESK_TRY(nonempty(candidate.compiler_version, "compiler_version"));
+  return CandidateTexts{key, predicate, value, compiler};
 }
 
 std::vector<std::int64_t> sorted_unique(std::span<const vesk_types::SightingId> ids) {
@@ -43,28 +42,26 @@ Result<std::vector<std::int64_t>> live_support(vesk_base::sqlite::Connection& co
   if (ids.empty()) return std::unexpected(invalid("semantic state has no supporting sighting"));
   auto sorted = sorted_unique(ids);
   for (auto id : sorted) {
-    auto found = conn.exists("SELECT 1 FROM sightings WHERE id = ?1", id);
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (!*found) return std::unexpected(invalid("semantic state cites a missing sighting"));
+    auto found = VESK_TRY(conn.exists("SELECT 1 FROM sightings WHERE id = ?1", id));
+    if (!found) return std::unexpected(invalid("semantic state cites a missing sighting"));
   }
   return sorted;
 }
 
 Result<std::optional<std::int64_t>> current_version_id(vesk_base::sqlite::Connection& conn, std::string_view key) {
-  auto id = conn.one<std::int64_t>("SELECT id FROM semantic_states WHERE stable_key = ?1 AND status = 'current'", key);
-  if (!id) return std::unexpected(std::move(id.error()));
-  return *id;
+  auto id = VESK_TRY(
+      conn.one<std::int64_t>("SELECT id FROM semantic_states WHERE stable_key = ?1 AND status = 'current'", key));
+  return id;
 }
 
 Result<std::vector<vesk_types::SightingId>> state_sources(vesk_base::sqlite::Connection& conn, std::int64_t state_id,
                                                           std::string_view role) {
-  auto ids = conn.query<std::int64_t>(
+  auto ids = VESK_TRY(conn.query<std::int64_t>(
       "SELECT sighting_id FROM semantic_state_sources WHERE state_id = ?1 AND role = ?2 ORDER BY sighting_id", state_id,
-      role);
-  if (!ids) return std::unexpected(std::move(ids.error()));
+      role));
   std::vector<vesk_types::SightingId> out;
-  out.reserve(ids->size());
-  for (auto id : *ids) out.push_back(vesk_types::SightingId{id});
+  out.reserve(ids.size());
+  for (auto id : ids) out.push_back(vesk_types::SightingId{id});
   return out;
 }
 

@@ -1,5 +1,7 @@
 // Whether a row that a context package refers to is still there.
 
+#include "vesk_base/try.h"
+#include "vesk_store/semantic/context_reference.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -28,10 +30,9 @@ std::string_view exists_sql(context::ContextReferenceKind kind) {
 
 }  // namespace
 
-Result<bool> SemanticMethods::context_reference_exists(context::ContextReferenceKind kind, std::int64_t id) {
-  auto found = self().conn().one<bool>(exists_sql(kind), id);
-  if (!found) return std::unexpected(std::move(found.error()));
-  return found->value_or(false);
+Result<bool> SemanticReads::context_reference_exists(context::ContextReferenceKind kind, std::int64_t id) {
+  auto found = VESK_TRY(connection().one<bool>(exists_sql(kind), id));
+  return found.value_or(false);
 }
 
 }  // namespace vesk_store::detail

@@ -4,6 +4,11 @@
 #include <tuple>
 
 #include "checks.h"
+#include "vesk_base/try.h"
+#include "vesk_store/semantic/authority.h"
+#include "vesk_store/semantic/epistemic_status.h"
+#include "vesk_store/semantic/state.h"
+#include "vesk_store/semantic/state_class.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -11,20 +16,19 @@ namespace vesk_store::detail {
 using semantic_detail::invalid;
 using semantic_state::SemanticState;
 
-Result<std::optional<SemanticState>> SemanticMethods::current_semantic_state(std::string_view stable_key) {
-  auto& conn = self().conn();
+Result<std::optional<SemanticState>> SemanticReads::current_semantic_state(std::string_view stable_key) {
+  auto& conn = connection();
   using Row = std::tuple<std::int64_t, std::string, std::string, std::optional<std::int64_t>, std::string, std::string,
                          std::string, std::int64_t, std::string, std::optional<std::int64_t>,
                          std::optional<std::int64_t>, std::string>;
-  auto row = conn.one<Row>(
-      "SELECT id, stable_key, state_class, subject_node_id, predicate, value, authority, valid_from_ms, "
-      "compiler_version, scope_id, claim_id, epistemic_status "
-      "FROM semantic_states WHERE stable_key = ?1 AND status = 'current'",
-      stable_key);
-  if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return std::optional<SemanticState>{};
+  auto row = VESK_TRY(
+      conn.one<Row>("SELECT id, stable_key, state_class, subject_node_id, predicate, value, authority, valid_from_ms, "
+                    "compiler_version, scope_id, claim_id, epistemic_status "
+                    "FROM semantic_states WHERE stable_key = ?1 AND status = 'current'",
+                    stable_key));
+  if (!row) return std::optional<SemanticState>{};
   auto& [id, key, cls_text, subject, predicate, value, authority_text, valid_from, compiler, scope, claim,
-         status_text] = **row;
+         status_text] = *row;
 
   auto cls = semantic_state::StateClass::parse(cls_text);
   if (!cls) return std::unexpected(invalid("stored semantic state class is unknown"));
@@ -33,10 +37,8 @@ Result<std::optional<SemanticState>> SemanticMethods::current_semantic_state(std
   auto status = semantic_state::EpistemicStatus::parse(status_text);
   if (!status) return std::unexpected(invalid("stored semantic epistemic status is unknown"));
 
-  auto support = semantic_detail::state_sources(conn, id, "support");
-  if (!support) return std::unexpected(std::move(support.error()));
-  auto contradictions = semantic_detail::state_sources(conn, id, "contradiction");
-  if (!contradictions) return std::unexpected(std::move(contradictions.error()));
+  auto support = VESK_TRY(semantic_detail::state_sources(conn, id, "support"));
+  auto contradictions = VESK_TRY(semantic_detail::state_sources(conn, id, "contradiction"));
 
   SemanticState state{
       .id = id,
@@ -51,25 +53,23 @@ Result<std::optional<SemanticState>> SemanticMethods::current_semantic_state(std
       .scope_id = scope,
       .claim_id = claim,
       .epistemic_status = *status,
-      .support = std::move(*support),
-      .contradictions = std::move(*contradictions),
+      .support = std::move(support),
+      .contradictions = std::move(contradictions),
   };
   return std::optional<SemanticState>(std::move(state));
 }
 
-Result<std::vector<SemanticState>> SemanticMethods::current_semantic_states_for_node(vesk_types::NodeId node) {
-  auto keys = self().conn().query<std::string>(
+Result<std::vector<SemanticState>> SemanticReads::current_semantic_states_for_node(vesk_types::NodeId node) {
+  auto keys = VESK_TRY(connection().query<std::string>(
       "SELECT stable_key FROM semantic_states WHERE subject_node_id = ?1 AND status = 'current' "
       "ORDER BY valid_from_ms DESC, id DESC",
-      node.value);
-  if (!keys) return std::unexpected(std::move(keys.error()));
+      node.value));
   std::vector<SemanticState> states;
-  states.reserve(keys->size());
-  for (const auto& key : *keys) {
-    auto state = current_semantic_state(key);
-    if (!state) return std::unexpected(std::move(state.error()));
+  states.reserve(keys.size());
+  for (const auto& key : keys) {
+    auto state = VESK_TRY(current_semantic_state(key));
     // A version that went between the two reads is simply no longer current.
-    if (*state) states.push_back(std::move(**state));
+    if (state) states.push_back(std::move(*state));
   }
   return states;
 }

@@ -6,6 +6,10 @@
 #include <tuple>
 
 #include "checks.h"
+#include "vesk_base/try.h"
+#include "vesk_store/semantic/state.h"
+#include "vesk_store/semantic/state_class.h"
+#include "vesk_store/semantic/transition_kind.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -33,9 +37,9 @@ std::string kind_filter(std::span<const semantic_state::TransitionKind> kinds) {
 
 }  // namespace
 
-Result<std::vector<SemanticDifferential>> SemanticMethods::recent_semantic_differentials_of_kind(
+Result<std::vector<SemanticDifferential>> SemanticReads::recent_semantic_differentials_of_kind(
     std::int64_t since_ms, std::size_t limit, std::span<const semantic_state::TransitionKind> kinds) {
-  auto& conn = self().conn();
+  auto& conn = connection();
   auto effective = static_cast<std::int64_t>(std::min(limit, kMaxDifferentials));
   // A transition qualifies only as the newest of its key, whatever the kind or time of the newer one.
   std::string sql =
@@ -49,21 +53,18 @@ Result<std::vector<SemanticDifferential>> SemanticMethods::recent_semantic_diffe
       "ORDER BY t.created_at_ms DESC, t.id DESC LIMIT ?2";
   using Row = std::tuple<std::int64_t, std::int64_t, std::string, std::string, std::string, std::optional<std::int64_t>,
                          std::string, std::string, std::int64_t>;
-  auto rows = conn.query<Row>(sql, since_ms, effective);
-  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto rows = VESK_TRY(conn.query<Row>(sql, since_ms, effective));
 
   std::vector<SemanticDifferential> out;
-  out.reserve(rows->size());
-  for (auto& [id, state_id, key, kind_text, cls_text, subject, predicate, value, created] : *rows) {
+  out.reserve(rows.size());
+  for (auto& [id, state_id, key, kind_text, cls_text, subject, predicate, value, created] : rows) {
     auto kind = semantic_state::TransitionKind::parse(kind_text);
     if (!kind) return std::unexpected(invalid("stored semantic transition kind is unknown"));
     auto cls = semantic_state::StateClass::parse(cls_text);
     if (!cls) return std::unexpected(invalid("stored semantic state class is unknown"));
-    auto sources = conn.query<std::int64_t>(
-        "SELECT sighting_id FROM semantic_transition_sources WHERE transition_id = ?1 ORDER BY sighting_id", id);
-    if (!sources) return std::unexpected(std::move(sources.error()));
-    auto contradictions = semantic_detail::state_sources(conn, state_id, "contradiction");
-    if (!contradictions) return std::unexpected(std::move(contradictions.error()));
+    auto sources = VESK_TRY(conn.query<std::int64_t>(
+        "SELECT sighting_id FROM semantic_transition_sources WHERE transition_id = ?1 ORDER BY sighting_id", id));
+    auto contradictions = VESK_TRY(semantic_detail::state_sources(conn, state_id, "contradiction"));
 
     SemanticDifferential d{
         .transition_id = id,
@@ -76,19 +77,18 @@ Result<std::vector<SemanticDifferential>> SemanticMethods::recent_semantic_diffe
         .value = std::move(value),
         .created_at_ms = created,
         .sources = {},
-        .contradictions = std::move(*contradictions),
+        .contradictions = std::move(contradictions),
     };
-    d.sources.reserve(sources->size());
-    for (auto s : *sources) d.sources.push_back(vesk_types::SightingId{s});
+    d.sources.reserve(sources.size());
+    for (auto s : sources) d.sources.push_back(vesk_types::SightingId{s});
     out.push_back(std::move(d));
   }
   return out;
 }
 
-Result<std::unordered_set<std::int64_t>> SemanticMethods::semantic_transition_ids() {
-  auto ids = self().conn().query<std::int64_t>("SELECT id FROM semantic_transitions");
-  if (!ids) return std::unexpected(std::move(ids.error()));
-  return std::unordered_set<std::int64_t>(ids->begin(), ids->end());
+Result<std::unordered_set<std::int64_t>> SemanticReads::semantic_transition_ids() {
+  auto ids = VESK_TRY(connection().query<std::int64_t>("SELECT id FROM semantic_transitions"));
+  return std::unordered_set<std::int64_t>(ids.begin(), ids.end());
 }
 
 }  // namespace vesk_store::detail

@@ -3,57 +3,42 @@
 
 #include "checks.h"
 #include "rows.h"
+#include "vesk_base/try.h"
+#include "vesk_store/semantic/candidate.h"
+#include "vesk_store/semantic/transition_kind.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-Result<std::optional<std::int64_t>> SemanticMethods::record_contradiction(
+Result<std::optional<std::int64_t>> SemanticWrites::record_contradiction(
     const semantic_state::SemanticCandidate& candidate, std::int64_t now_ms) {
-  auto texts = semantic_detail::candidate_texts(candidate);
-  if (!texts) return std::unexpected(std::move(texts.error()));
-  const auto [key, predicate, value, compiler] = *texts;
+  auto texts = VESK_TRY(semantic_detail::candidate_texts(candidate));
+  const auto [key, predicate, value, compiler] = texts;
 
-  auto& conn = self().conn();
-  auto tx = conn.transaction();
-  if (!tx) return std::unexpected(std::move(tx.error()));
-  auto support = semantic_detail::live_support(conn, candidate.support);
-  if (!support) return std::unexpected(std::move(support.error()));
+  auto& conn = connection();
+  auto tx = VESK_TRY(conn.transaction());
+  auto support = VESK_TRY(semantic_detail::live_support(conn, candidate.support));
 
-  auto prior = semantic_detail::current_version_id(conn, key);
-  if (!prior) return std::unexpected(std::move(prior.error()));
-  if (!*prior) return std::optional<std::int64_t>{};
+  auto prior = VESK_TRY(semantic_detail::current_version_id(conn, key));
+  if (!prior) return std::optional<std::int64_t>{};
 
   // The evidence for the disagreeing value supports this row and so keeps it alive.
-  auto state_id = semantic_detail::insert_state(conn, {.stable_key = key,
-                                                       .state_class = candidate.state_class,
-                                                       .subject_node_id = semantic_detail::raw(candidate.subject_node_id),
-                                                       .predicate = predicate,
-                                                       .value = value,
-                                                       .status = "contradicted",
-                                                       .authority = candidate.authority,
-                                                       .valid_from_ms = candidate.valid_from_ms,
-                                                       .compiler_version = compiler,
-                                                       .created_at_ms = now_ms,
-                                                       .scope_id = candidate.scope_id,
-                                                       .claim_id = std::nullopt,
-                                                       .epistemic_status = candidate.epistemic_status});
-  if (!state_id) return std::unexpected(std::move(state_id.error()));
-  if (auto r = semantic_detail::insert_state_sources(conn, *state_id, *support, "support"); !r) {
-    return std::unexpected(std::move(r.error()));
-  }
-  auto transition_id = semantic_detail::insert_transition(conn,
-                                                          {.stable_key = key,
-                                                           .kind = semantic_state::TransitionKind::contradicted,
-                                                           .prior_state_id = **prior,
-                                                           .current_state_id = *state_id,
-                                                           .admission_reason = "held_contradiction",
-                                                           .compiler_version = compiler,
-                                                           .created_at_ms = now_ms},
-                                                          *support);
-  if (!transition_id) return std::unexpected(std::move(transition_id.error()));
+  auto state_id = VESK_TRY(semantic_detail::insert_state(
+      conn, semantic_detail::state_row_of(candidate, texts, "contradicted", std::nullopt, now_ms)));
+  VESK_TRY(semantic_detail::insert_state_sources(conn, state_id, support, "support"));
+  auto transition_id =
+      VESK_TRY(semantic_detail::insert_transition(conn,
+                                                  {.stable_key = key,
+                                                   .kind = semantic_state::TransitionKind::contradicted,
+                                                   .prior_state_id = *prior,
+                                                   .current_state_id = state_id,
+                                                   .admission_reason = "held_contradiction",
+                                                   .compiler_version = compiler,
+                                                   .created_at_ms = now_ms},
+                                                  support));
 
-  if (auto r = tx->commit(); !r) return std::unexpected(std::move(r.error()));
-  return std::optional<std::int64_t>{*transition_id};
+  VESK_TRY(tx.commit());
+  return std::optional<std::int64_t>{transition_id};
 }
 
 }  // namespace vesk_store::detail

@@ -6,8 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "checks.h"
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_store/error.h"
+#include "vesk_store/semantic/candidate.h"
 #include "vesk_store/semantic/authority.h"
 #include "vesk_store/semantic/epistemic_status.h"
 #include "vesk_store/semantic/state_class.h"
@@ -30,6 +32,11 @@ struct StateRow {
   std::optional<std::int64_t> claim_id;
   semantic_state::EpistemicStatus epistemic_status;
 };
+
+// The version row of a candidate whose texts were checked; the caller decides its status and claim.
+// The row's texts point into `texts`.
+StateRow state_row_of(const semantic_state::SemanticCandidate& candidate, const CandidateTexts& texts,
+                      std::string_view status, std::optional<std::int64_t> claim_id, std::int64_t now_ms);
 
 // Gives the new version's id.
 Result<std::int64_t> insert_state(vesk_base::sqlite::Connection& conn, const StateRow& row);

@@ -4,7 +4,10 @@
 #include <tuple>
 
 #include "checks.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
+#include "vesk_store/semantic/specificity.h"
+#include "vesk_store/semantic/work_scope.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
@@ -13,7 +16,7 @@ using context::Specificity;
 using semantic_detail::invalid;
 using semantic_detail::raw;
 
-Result<std::int64_t> SemanticMethods::upsert_work_scope(const context::NewWorkScope& scope, std::int64_t now_ms) {
+Result<std::int64_t> SemanticWrites::upsert_work_scope(const context::NewWorkScope& scope, std::int64_t now_ms) {
   std::string_view key = vesk_base::unicode::trim(scope.stable_key);
   if (key.empty()) return std::unexpected(invalid("context scope key is empty"));
   if (scope.actor_kind != "agent" && scope.actor_kind != "user") return std::unexpected(invalid("invalid scope actor"));
@@ -34,8 +37,8 @@ Result<std::int64_t> SemanticMethods::upsert_work_scope(const context::NewWorkSc
 
   // On an existing key every right-hand side reads the stored row, so the specificity is worked
   // out from the merged anchors; the requested one counts only for a new row.
-  auto& conn = self().conn();
-  auto r = conn.execute(
+  auto& conn = connection();
+  VESK_TRY(conn.execute(
       "INSERT INTO work_scopes (stable_key, actor_kind, actor_id, objective, session_id, project_node_id, "
       "task_node_id, incident_node_id, phase, authority_boundary, specificity, started_at_ms, created_at_ms) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 'personal', ?10, ?11, ?12) "
@@ -55,29 +58,27 @@ Result<std::int64_t> SemanticMethods::upsert_work_scope(const context::NewWorkSc
       "OR coalesce(excluded.project_node_id, project_node_id) IS NOT NULL THEN 'session_project' "
       "ELSE 'unresolved' END",
       key, scope.actor_kind, scope.actor_id, scope.objective, scope.session_id, raw(scope.project_node_id),
-      raw(scope.task_node_id), raw(scope.incident_node_id), scope.phase, scope.specificity.text(),
-      scope.started_at_ms, now_ms);
-  if (!r) return std::unexpected(std::move(r.error()));
+      raw(scope.task_node_id), raw(scope.incident_node_id), scope.phase, scope.specificity.text(), scope.started_at_ms,
+      now_ms));
 
-  auto id = conn.one<std::int64_t>("SELECT id FROM work_scopes WHERE stable_key = ?1", key);
-  if (!id) return std::unexpected(std::move(id.error()));
+  auto id = VESK_TRY(conn.one<std::int64_t>("SELECT id FROM work_scopes WHERE stable_key = ?1", key));
   // The row was written by the statement above, so it can only be missing if the database lies.
-  if (!*id) return std::unexpected(Error(vesk_base::sqlite::Error{12 /*SQLITE_NOTFOUND*/, 12, "work scope row is missing"}));
-  return **id;
+  if (!id)
+    return std::unexpected(Error(vesk_base::sqlite::Error{12 /*SQLITE_NOTFOUND*/, 12, "work scope row is missing"}));
+  return *id;
 }
 
-Result<std::optional<context::WorkScope>> SemanticMethods::work_scope(std::string_view stable_key) {
+Result<std::optional<context::WorkScope>> SemanticReads::work_scope(std::string_view stable_key) {
   using Row = std::tuple<std::int64_t, std::string, std::string, std::optional<std::string>, std::optional<std::string>,
                          std::optional<std::int64_t>, std::optional<std::int64_t>, std::optional<std::int64_t>,
                          std::optional<std::int64_t>, std::optional<std::string>, std::string, std::int64_t>;
-  auto row = self().conn().one<Row>(
+  auto row = VESK_TRY(connection().one<Row>(
       "SELECT id, stable_key, actor_kind, actor_id, objective, session_id, project_node_id, task_node_id, "
       "incident_node_id, phase, specificity, started_at_ms FROM work_scopes WHERE stable_key = ?1",
-      stable_key);
-  if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return std::optional<context::WorkScope>{};
+      stable_key));
+  if (!row) return std::optional<context::WorkScope>{};
   auto& [id, key, actor_kind, actor_id, objective, session, project, task, incident, phase, specificity, started] =
-      **row;
+      *row;
   auto node = [](const std::optional<std::int64_t>& v) -> std::optional<vesk_types::NodeId> {
     if (v) return vesk_types::NodeId{*v};
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "sessions/like_pattern.h"
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/store.h"
 
@@ -31,9 +32,9 @@ std::optional<std::string> base_name(std::string_view cwd) {
 
 }  // namespace
 
-Result<std::unordered_set<NodeId>> SessionsMethods::nodes_in_agent_scope(std::optional<std::string_view> external_id,
-                                                                         std::optional<std::string_view> cwd,
-                                                                         std::int64_t since_ms) {
+Result<std::unordered_set<NodeId>> SessionsReads::nodes_in_agent_scope(std::optional<std::string_view> external_id,
+                                                                       std::optional<std::string_view> cwd,
+                                                                       std::int64_t since_ms) {
   std::unordered_set<NodeId> out;
   if (!external_id && !cwd) return out;
 
@@ -52,7 +53,7 @@ Result<std::unordered_set<NodeId>> SessionsMethods::nodes_in_agent_scope(std::op
     }
   }
 
-  auto stmt = self().conn().prepared(R"sql(
+  auto stmt = VESK_TRY(connection().prepared(R"sql(
 WITH scoped AS (
   SELECT s.node_id AS node_id, MAX(s.observed_at_ms) AS at
     FROM sightings AS s
@@ -76,22 +77,17 @@ WITH scoped AS (
    GROUP BY s.node_id
 )
 SELECT node_id, MAX(at) AS latest FROM scoped GROUP BY node_id ORDER BY latest DESC, node_id ASC LIMIT ?9
-)sql");
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  if (auto b = stmt->bind_all(external_id, cwd, since_ms, url_pattern, base, title_slash, title_end, title_word,
-                              kAgentScopeLimit);
-      !b) {
-    return std::unexpected(Error(std::move(b.error())));
-  }
-  auto r = stmt->each([&out](const vesk_base::sqlite::Statement& row) { out.insert(NodeId{row.column_int64(0)}); });
-  if (!r) return std::unexpected(Error(std::move(r.error())));
+)sql"));
+  VESK_TRY(stmt.bind_all(external_id, cwd, since_ms, url_pattern, base, title_slash, title_end, title_word,
+                         sessions::kAgentScopeLimit));
+  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) { out.insert(NodeId{row.column_int64(0)}); }));
   return out;
 }
 
-Result<std::optional<NodeId>> SessionsMethods::project_in_agent_scope(std::optional<std::string_view> external_id,
-                                                                      std::optional<std::string_view> cwd) {
+Result<std::optional<NodeId>> SessionsReads::project_in_agent_scope(std::optional<std::string_view> external_id,
+                                                                    std::optional<std::string_view> cwd) {
   if (!external_id && !cwd) return std::nullopt;
-  auto r = self().conn().one<std::int64_t>(
+  auto r = VESK_TRY(connection().one<std::int64_t>(
       "SELECT s.node_id FROM sightings AS s "
       "JOIN session_messages AS m ON m.id = s.session_message_id "
       "JOIN agent_sessions AS a ON a.id = m.session_id "
@@ -99,13 +95,12 @@ Result<std::optional<NodeId>> SessionsMethods::project_in_agent_scope(std::optio
       "WHERE ((?1 IS NOT NULL AND a.external_id = ?1) OR (?2 IS NOT NULL AND a.cwd = ?2)) "
       "AND n.retired_at_ms IS NULL AND n.node_type IN ('repo', 'project') "
       "ORDER BY s.observed_at_ms DESC, s.node_id DESC LIMIT 1",
-      external_id, cwd);
-  if (!r) return std::unexpected(Error(std::move(r.error())));
-  if (!*r) return std::nullopt;
-  return NodeId{**r};
+      external_id, cwd));
+  if (!r) return std::nullopt;
+  return NodeId{*r};
 }
 
-Result<std::optional<std::string>> SessionsMethods::dominant_cwd(std::span<const NodeId> nodes) {
+Result<std::optional<std::string>> SessionsReads::dominant_cwd(std::span<const NodeId> nodes) {
   if (nodes.empty()) return std::nullopt;
   std::string list;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -113,18 +108,16 @@ Result<std::optional<std::string>> SessionsMethods::dominant_cwd(std::span<const
     fmt::format_to(std::back_inserter(list), "{}", nodes[i].value);
   }
   // Ties go to the smaller working directory, so the answer does not depend on row order.
-  auto stmt = self().conn().prepare(fmt::format(
-      "SELECT a.cwd FROM sightings AS s "
-      "JOIN session_messages AS m ON m.id = s.session_message_id "
-      "JOIN agent_sessions AS a ON a.id = m.session_id "
-      "WHERE s.node_id IN ({}) AND a.cwd IS NOT NULL "
-      "GROUP BY a.cwd ORDER BY COUNT(*) DESC, a.cwd ASC LIMIT 1",
-      list));
-  if (!stmt) return std::unexpected(Error(std::move(stmt.error())));
-  auto s = stmt->step();
-  if (!s) return std::unexpected(Error(std::move(s.error())));
-  if (*s == vesk_base::sqlite::Step::done) return std::nullopt;
-  return stmt->column_text(0);
+  auto stmt =
+      VESK_TRY(connection().prepare(fmt::format("SELECT a.cwd FROM sightings AS s "
+                                                "JOIN session_messages AS m ON m.id = s.session_message_id "
+                                                "JOIN agent_sessions AS a ON a.id = m.session_id "
+                                                "WHERE s.node_id IN ({}) AND a.cwd IS NOT NULL "
+                                                "GROUP BY a.cwd ORDER BY COUNT(*) DESC, a.cwd ASC LIMIT 1",
+                                                list)));
+  auto s = VESK_TRY(stmt.step());
+  if (s == vesk_base::sqlite::Step::done) return std::nullopt;
+  return stmt.column_text(0);
 }
 
 }  // namespace vesk_store::detail

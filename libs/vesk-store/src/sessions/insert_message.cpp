@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/secrets.h"
 #include "vesk_store/store.h"
@@ -33,9 +34,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 }  // namespace
 
-Result<std::optional<std::int64_t>> SessionsMethods::insert_session_message(std::int64_t session_id,
-                                                                           std::int64_t seq, std::string_view role,
-                                                                           std::string_view text,
+Result<std::optional<std::int64_t>> SessionsWrites::insert_session_message(std::int64_t session_id, std::int64_t seq,
+                                                                           std::string_view role, std::string_view text,
                                                                            std::int64_t observed_at_ms) {
   // One scanner per message: a private-key block spans lines.
   secrets::LineScanner scanner;
@@ -61,13 +61,12 @@ Result<std::optional<std::int64_t>> SessionsMethods::insert_session_message(std:
   }
   const std::string_view stored = withheld ? std::string_view(cleaned) : text;
 
-  auto& conn = self().conn();
-  auto changed = conn.execute(
+  auto& conn = connection();
+  auto changed = VESK_TRY(conn.execute(
       "INSERT INTO session_messages (session_id, seq, role, text, observed_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
       "ON CONFLICT (session_id, seq) DO NOTHING",
-      session_id, seq, role, stored, observed_at_ms);
-  if (!changed) return std::unexpected(Error(std::move(changed.error())));
-  if (*changed == 0) return std::nullopt;
+      session_id, seq, role, stored, observed_at_ms));
+  if (changed == 0) return std::nullopt;
   return conn.last_insert_rowid();
 }
 

@@ -3,6 +3,7 @@
 // per-piece counts of file labels.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -27,5 +28,8 @@ struct AppCount {
 // Each piece of a set of labels (split at "/", "-", "_", "." and space) mapped to the number of
 // labels that contain it.
 using SegmentCounts = std::unordered_map<std::string, std::uint64_t>;
+
+// Counts, per piece, the labels that contain it; needs no database.
+SegmentCounts segment_counts(std::span<const std::string> labels);
 
 }  // namespace vesk_store::archive

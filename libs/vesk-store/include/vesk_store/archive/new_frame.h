@@ -1,25 +1,22 @@
 #pragma once
 // One captured frame to insert, built after its image file (if any) has been written.
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "vesk_base/enum_table.h"
 #include "vesk_types/trigger_kind.h"
 
 namespace vesk_store::archive {
 
 enum class ImageFormat : std::uint8_t { heic, jpeg };
 
-// "heic" or "jpeg", as frames.image_format stores it; a value outside the enumeration gives "".
-constexpr std::string_view text_of(ImageFormat format) noexcept {
-  constexpr std::array<std::string_view, 2> texts = {"heic", "jpeg"};
-  const auto i = static_cast<std::size_t>(format);
-  return i < texts.size() ? texts[i] : std::string_view{};
-}
+// "heic" or "jpeg", as frames.image_format stores it.
+inline constexpr auto image_formats = vesk_base::enum_table<ImageFormat>({
+    {ImageFormat::heic, "heic"},
+    {ImageFormat::jpeg, "jpeg"},
+});
 
 // The frame's pixels as written to disk. All or nothing: a frame has all of these or none.
 struct StoredImage {

@@ -1,10 +1,11 @@
 #pragma once
 // The kinds of privacy rule and one rule as loaded from blocklist_rules.
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "vesk_base/enum_table.h"
 
 namespace vesk_store::blocklist {
 
@@ -19,10 +20,14 @@ enum class RuleKind : std::uint8_t {
 
 inline constexpr std::size_t rule_kind_count = 4;
 
-// The stored text of a kind: "bundle_id", "app_name_substr", "window_title_substr", "url_host".
-std::string_view rule_kind_text(RuleKind kind) noexcept;
-// Exact, case-sensitive; none for any other text.
-std::optional<RuleKind> parse_rule_kind(std::string_view text) noexcept;
+// The stored texts of the kinds; matched exactly and case-sensitively.
+inline constexpr auto rule_kinds = vesk_base::enum_table<RuleKind>({
+    {RuleKind::bundle_id, "bundle_id"},
+    {RuleKind::app_name_substr, "app_name_substr"},
+    {RuleKind::window_title_substr, "window_title_substr"},
+    {RuleKind::url_host, "url_host"},
+});
+static_assert(rule_kinds.size() == rule_kind_count);
 
 // One enabled rule as loaded.
 struct Rule {

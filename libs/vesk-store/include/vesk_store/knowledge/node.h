@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "vesk_base/enum_table.h"
 
 namespace vesk_store::knowledge {
 
@@ -17,11 +18,18 @@ enum class Ownership : std::uint8_t { personal, work, shared, unknown };
 // removes its "observed" aliases; "user" aliases survive.
 enum class AliasKind : std::uint8_t { observed, user, embedding };
 
-std::string_view to_text(Ownership ownership) noexcept;
-std::string_view to_text(AliasKind kind) noexcept;
-// Exact, case-sensitive; none for any other text.
-std::optional<Ownership> parse_ownership(std::string_view text) noexcept;
-std::optional<AliasKind> parse_alias_kind(std::string_view text) noexcept;
+// The stored texts of both; matched exactly and case-sensitively.
+inline constexpr auto ownerships = vesk_base::enum_table<Ownership>({
+    {Ownership::personal, "personal"},
+    {Ownership::work, "work"},
+    {Ownership::shared, "shared"},
+    {Ownership::unknown, "unknown"},
+});
+inline constexpr auto alias_kinds = vesk_base::enum_table<AliasKind>({
+    {AliasKind::observed, "observed"},
+    {AliasKind::user, "user"},
+    {AliasKind::embedding, "embedding"},
+});
 
 // A node to find or create. The label is taken as given: the caller has normalised it already.
 struct NewNode {

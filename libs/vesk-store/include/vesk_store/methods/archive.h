@@ -1,8 +1,9 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // The capture archive: displays, capture segments, frames, their recognised text, and the
-// aggregate capture statistics. Only the writer store writes; the reads also run on readers.
+// aggregate capture statistics.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +13,26 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_store/archive.h"
 #include "vesk_store/error.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
-#include "vesk_types/provenance.h"
 
-namespace vesk_store {
-class Store;
+namespace vesk_types {
+struct Provenance;
 }
+
+namespace vesk_store::archive {
+struct AppCount;
+enum class CloseReason : std::uint8_t;
+struct DisplayInfo;
+struct FrameRow;
+struct NewFrame;
+struct NewTextLine;
+enum class OcrState : std::uint8_t;
+struct SkipCount;
+enum class SkipReason : std::uint8_t;
+struct TextBox;
+}  // namespace vesk_store::archive
 
 namespace vesk_store::blocklist {
 class Blocklist;
@@ -27,7 +40,51 @@ class Blocklist;
 
 namespace vesk_store::detail {
 
-class ArchiveMethods {
+class ArchiveReads {
+ public:
+  // ---- frames ----
+
+  Result<std::optional<archive::FrameRow>> frame_row(vesk_types::FrameId frame);
+  Result<std::optional<std::int64_t>> frame_captured_at(vesk_types::FrameId frame);
+  Result<std::optional<vesk_types::Provenance>> frame_provenance(vesk_types::FrameId frame);
+  // The newest frame per display within the last minute, leaving out the system's own windows;
+  // ascending ids.
+  Result<std::vector<vesk_types::FrameId>> latest_screen_frames(std::int64_t now_ms);
+  // Frames with recognised text that the extractor has not read yet, newest first.
+  Result<std::vector<vesk_types::FrameId>> frames_unread_by(std::string_view extractor, std::size_t limit);
+
+  // ---- recognised text ----
+
+  Result<std::vector<archive::TextBox>> frame_text_boxes(vesk_types::FrameId frame);
+  Result<std::vector<std::string>> frame_text_lines(vesk_types::FrameId frame);
+  // How many frames a line may appear on and still count as content: max(frames / 100, 10).
+  Result<std::int64_t> chrome_threshold();
+  // The frame's lines that appear on at most max_frames distinct frames.
+  Result<std::vector<std::string>> frame_content_lines(vesk_types::FrameId frame, std::int64_t max_frames);
+
+  // ---- capture statistics ----
+
+  // The day's counts, largest first.
+  Result<std::vector<archive::SkipCount>> skips_on(std::string_view day);
+  // Wall-clock milliseconds of the day [day_start_ms, +24 h) during which any display was captured.
+  Result<std::int64_t> active_ms_on_day(std::int64_t day_start_ms, std::int64_t now_ms);
+  // Frames per application in [from_ms, to_ms], with the privacy rules applied again.
+  Result<std::vector<archive::AppCount>> app_snapshot_counts(std::int64_t from_ms, std::int64_t to_ms,
+                                                             const blocklist::Blocklist& rules);
+  // The main database's size: page count times page size.
+  Result<std::int64_t> db_bytes();
+
+ protected:
+  ArchiveReads() = default;
+  ~ArchiveReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class ArchiveWrites {
  public:
   // ---- displays, segments, frames ----
 
@@ -44,15 +101,6 @@ class ArchiveMethods {
   Result<vesk_types::FrameId> insert_frame(const archive::NewFrame& frame);
   // A missing frame changes nothing.
   Result<void> set_ocr_state(vesk_types::FrameId frame, archive::OcrState state);
-
-  Result<std::optional<archive::FrameRow>> frame_row(vesk_types::FrameId frame);
-  Result<std::optional<std::int64_t>> frame_captured_at(vesk_types::FrameId frame);
-  Result<std::optional<vesk_types::Provenance>> frame_provenance(vesk_types::FrameId frame);
-  // The newest frame per display within the last minute, leaving out the system's own windows;
-  // ascending ids.
-  Result<std::vector<vesk_types::FrameId>> latest_screen_frames(std::int64_t now_ms);
-  // Frames with recognised text that the extractor has not read yet, newest first.
-  Result<std::vector<vesk_types::FrameId>> frames_unread_by(std::string_view extractor, std::size_t limit);
   // Records the reads in one transaction; a pair already recorded keeps its first time.
   Result<void> mark_frames_read(std::span<const vesk_types::FrameId> frames, std::string_view extractor,
                                 std::int64_t read_at_ms);
@@ -63,36 +111,20 @@ class ArchiveMethods {
   // number of lines withheld.
   Result<std::size_t> insert_frame_text(vesk_types::FrameId frame, std::span<const archive::NewTextLine> lines,
                                         std::string_view engine, std::int64_t now_ms);
-  Result<std::vector<archive::TextBox>> frame_text_boxes(vesk_types::FrameId frame);
-  Result<std::vector<std::string>> frame_text_lines(vesk_types::FrameId frame);
-  // How many frames a line may appear on and still count as content: max(frames / 100, 10).
-  Result<std::int64_t> chrome_threshold();
-  // The frame's lines that appear on at most max_frames distinct frames.
-  Result<std::vector<std::string>> frame_content_lines(vesk_types::FrameId frame, std::int64_t max_frames);
 
   // ---- capture statistics ----
 
   // Adds one to the reason's count of the day ("YYYY-MM-DD", UTC).
   Result<void> bump_skip(archive::SkipReason reason, std::string_view day);
-  // The day's counts, largest first.
-  Result<std::vector<archive::SkipCount>> skips_on(std::string_view day);
-  // Wall-clock milliseconds of the day [day_start_ms, +24 h) during which any display was captured.
-  Result<std::int64_t> active_ms_on_day(std::int64_t day_start_ms, std::int64_t now_ms);
-  // Frames per application in [from_ms, to_ms], with the privacy rules applied again.
-  Result<std::vector<archive::AppCount>> app_snapshot_counts(std::int64_t from_ms, std::int64_t to_ms,
-                                                             const blocklist::Blocklist& rules);
-  // The main database's size: page count times page size.
-  Result<std::int64_t> db_bytes();
-  // Needs no database: counts, per piece, the labels that contain it.
-  static archive::SegmentCounts segment_counts(std::span<const std::string> labels);
 
  protected:
-  ArchiveMethods() = default;
-  ~ArchiveMethods() = default;
+  ArchiveWrites() = default;
+  ~ArchiveWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

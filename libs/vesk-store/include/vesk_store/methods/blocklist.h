@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // The privacy rules in blocklist_rules: seeding the built-ins, the user's own block rules, and
 // loading the enabled rules into a Blocklist.
@@ -9,22 +10,39 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_store/blocklist/blocklist.h"
-#include "vesk_store/blocklist/rule.h"
 #include "vesk_store/error.h"
+#include "vesk_store/methods/handles.h"
 
-namespace vesk_store {
-class Store;
-}
+namespace vesk_store::blocklist {
+class Blocklist;
+struct UserAppBlock;
+}  // namespace vesk_store::blocklist
 
 namespace vesk_store::detail {
 
-class BlocklistMethods {
+class BlocklistReads {
  public:
   // The enabled rules, in row-id order. A row whose kind is unknown or whose columns are not text
   // is left out; a failed statement is Error::Sqlite.
   Result<blocklist::Blocklist> load_blocklist();
 
+  // The user's enabled block rules of one kind, ordered by pattern with ASCII case ignored.
+  Result<std::vector<blocklist::UserAppBlock>> user_app_blocks();
+  Result<std::vector<blocklist::UserAppBlock>> user_website_blocks();
+  Result<std::vector<blocklist::UserAppBlock>> user_window_title_blocks();
+
+ protected:
+  BlocklistReads() = default;
+  ~BlocklistReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class BlocklistWrites {
+ public:
   // Inserts each built-in rule that is missing (a disabled one stays disabled, a user rule with
   // the same pattern keeps its origin), all or nothing. Gives the number inserted: 0 once seeded.
   Result<std::size_t> seed_builtin_blocklist(std::int64_t now_ms);
@@ -37,21 +55,14 @@ class BlocklistMethods {
   Result<void> add_user_website_block(std::string_view host, std::int64_t now_ms);
   Result<void> add_user_window_title_block(std::string_view phrase, std::int64_t now_ms);
 
-  // The user's enabled block rules of one kind, ordered by pattern with ASCII case ignored.
-  Result<std::vector<blocklist::UserAppBlock>> user_app_blocks();
-  Result<std::vector<blocklist::UserAppBlock>> user_website_blocks();
-  Result<std::vector<blocklist::UserAppBlock>> user_window_title_blocks();
-
  protected:
-  BlocklistMethods() = default;
-  ~BlocklistMethods() = default;
+  BlocklistWrites() = default;
+  ~BlocklistWrites() = default;
 
  private:
-  Result<void> add_user_rule(blocklist::RuleKind kind, std::string_view pattern, std::int64_t now_ms);
-  Result<std::vector<blocklist::UserAppBlock>> user_blocks_of(blocklist::RuleKind kind);
-
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Node embeddings: the models that vectors are computed with, the live nodes still lacking a
 // vector for a model, and the vectors themselves.
@@ -12,38 +13,49 @@
 #include <vector>
 
 #include "vesk_store/error.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
-
-namespace vesk_store {
-class Store;
-}
 
 namespace vesk_store::detail {
 
-class EmbeddingsMethods {
+class EmbeddingsReads {
+ public:
+  // Id and label of live nodes without a vector for the model, lowest id first, at most `limit`.
+  Result<std::vector<std::pair<vesk_types::NodeId, std::string>>> nodes_missing_embedding(std::string_view model,
+                                                                                          std::uint64_t limit);
+  // Every vector of the model (live or retired node), lowest node id first.
+  Result<std::vector<std::pair<vesk_types::NodeId, std::vector<float>>>> node_embeddings(std::string_view model);
+
+ protected:
+  EmbeddingsReads() = default;
+  ~EmbeddingsReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class EmbeddingsWrites {
  public:
   // Registers a model (normalization "l2" or "none"); the first registration of a model stands,
   // a later one with other values changes nothing and is no error.
   Result<void> register_embedding_model(std::string_view model, std::string_view revision, std::int64_t dim,
                                         std::string_view normalization, std::int64_t now_ms);
-  // Id and label of live nodes without a vector for the model, lowest id first, at most `limit`.
-  Result<std::vector<std::pair<vesk_types::NodeId, std::string>>> nodes_missing_embedding(std::string_view model,
-                                                                                           std::uint64_t limit);
   // Writes the node's vector for the model, replacing an earlier one of the same length. A vector
   // of another length than the stored one, an empty one, or one for an unregistered model is
   // refused by the table.
   Result<void> put_node_embedding(vesk_types::NodeId node, std::string_view model, std::span<const float> vector,
                                   std::int64_t now_ms);
-  // Every vector of the model (live or retired node), lowest node id first.
-  Result<std::vector<std::pair<vesk_types::NodeId, std::vector<float>>>> node_embeddings(std::string_view model);
 
  protected:
-  EmbeddingsMethods() = default;
-  ~EmbeddingsMethods() = default;
+  EmbeddingsWrites() = default;
+  ~EmbeddingsWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Claim feedback: the user's corrections of answer claims, keyed by the claim's fingerprint, and
 // the start-up passes that keep stored claim texts redacted and fingerprinted.
@@ -12,16 +13,34 @@
 #include <vector>
 
 #include "vesk_store/error.h"
-#include "vesk_store/feedback/claim_feedback.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
 
-namespace vesk_store {
-class Store;
-}
+namespace vesk_store::knowledge {
+struct ClaimFeedback;
+struct ClaimFeedbackImpact;
+}  // namespace vesk_store::knowledge
 
 namespace vesk_store::detail {
 
-class FeedbackMethods {
+class FeedbackReads {
+ public:
+  // The active corrections bearing on a retrieval: every fact_wrong one, and those with a source
+  // among the frames or sharing a recognised line with one of them. Newest first, at most 50.
+  Result<std::vector<knowledge::ClaimFeedback>> claim_feedback_for_frames(
+      std::span<const vesk_types::FrameId> frame_ids);
+
+ protected:
+  FeedbackReads() = default;
+  ~FeedbackReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class FeedbackWrites {
  public:
   // A text-to-text function: the claim fingerprint or the credential redaction, passed in by the
   // daemon (the store knows neither).
@@ -37,11 +56,6 @@ class FeedbackMethods {
                                                                std::span<const vesk_types::FrameId> source_frame_ids,
                                                                std::int64_t now_ms);
 
-  // The active corrections bearing on a retrieval: every fact_wrong one, and those with a source
-  // among the frames or sharing a recognised line with one of them. Newest first, at most 50.
-  Result<std::vector<knowledge::ClaimFeedback>> claim_feedback_for_frames(
-      std::span<const vesk_types::FrameId> frame_ids);
-
   // Gives every row without a fingerprint the fingerprint of its text; the number of rows updated.
   Result<std::uint64_t> index_claim_feedback(const TextFunction& fingerprint);
 
@@ -50,12 +64,13 @@ class FeedbackMethods {
   Result<std::uint64_t> scrub_claim_feedback(const TextFunction& redact);
 
  protected:
-  FeedbackMethods() = default;
-  ~FeedbackMethods() = default;
+  FeedbackWrites() = default;
+  ~FeedbackWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

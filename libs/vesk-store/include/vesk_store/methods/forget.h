@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Forgetting: everything an entity, a privacy rule or an agent session was seen on, with previews
 // whose counts the Forget then reports. Frames go one at a time through Store::redact; forgotten
@@ -9,17 +10,22 @@
 #include <vector>
 
 #include "vesk_store/error.h"
-#include "vesk_store/forget/counts.h"
-#include "vesk_store/redact/rule_scope.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
 
-namespace vesk_store {
-class Store;
+namespace vesk_store::forget {
+struct ForgetEntityCounts;
+struct ForgetRuleCounts;
+struct ForgetSessionCounts;
+}  // namespace vesk_store::forget
+
+namespace vesk_store::redact {
+struct RuleScope;
 }
 
 namespace vesk_store::detail {
 
-class ForgetMethods {
+class ForgetReads {
  public:
   // Session messages on which the node or anything merged into it was sighted, ascending.
   Result<std::vector<std::int64_t>> messages_of(vesk_types::NodeId node);
@@ -27,19 +33,33 @@ class ForgetMethods {
   Result<std::vector<vesk_types::FrameId>> frames_of_rule(const redact::RuleScope& rule);
 
   Result<forget::ForgetEntityCounts> forget_entity_preview(vesk_types::NodeId node);
-  Result<forget::ForgetEntityCounts> forget_entity(vesk_types::NodeId node, std::int64_t now_ms);
   Result<forget::ForgetRuleCounts> forget_rule_preview(const redact::RuleScope& rule);
+
+ protected:
+  ForgetReads() = default;
+  ~ForgetReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class ForgetWrites {
+ public:
+  Result<forget::ForgetEntityCounts> forget_entity(vesk_types::NodeId node, std::int64_t now_ms);
   Result<forget::ForgetRuleCounts> forget_rule(const redact::RuleScope& rule, std::int64_t now_ms);
   // One conversation, in one transaction; it is refused by the session upsert from then on.
   Result<forget::ForgetSessionCounts> forget_session(std::int64_t session_id, std::int64_t now_ms);
 
  protected:
-  ForgetMethods() = default;
-  ~ForgetMethods() = default;
+  ForgetWrites() = default;
+  ~ForgetWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -1,9 +1,11 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // The knowledge graph's entity layer: finding or creating nodes (with the file-label suffix and
 // OCR-variant rules), aliases, merge resolution and label lookups; sightings and the statistics
-// derived from them; and the node and snippet searches over the trigram indexes.
+// derived from them; and the node and snippet searches over the trigram indexes. The label
+// matching that needs no database is in vesk_store/knowledge/label_match.h.
 
 #include <cstdint>
 #include <optional>
@@ -16,41 +18,28 @@
 #include <vector>
 
 #include "vesk_store/error.h"
-#include "vesk_store/knowledge/label_match.h"
-#include "vesk_store/knowledge/node.h"
-#include "vesk_store/knowledge/search.h"
-#include "vesk_store/knowledge/sightings.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
-#include "vesk_types/sighting.h"
 
-namespace vesk_store {
-class Store;
+namespace vesk_types {
+struct Sighting;
 }
+
+namespace vesk_store::knowledge {
+enum class AliasKind : std::uint8_t;
+struct NewNode;
+struct NodeSearchHits;
+struct NodeSourceRow;
+struct NodeStats;
+struct Snippet;
+}  // namespace vesk_store::knowledge
 
 namespace vesk_store::detail {
 
-class KnowledgeMethods {
+class KnowledgeReads {
  public:
-  // ---- label matching (pure; no database) ----
-
-  // Whether two labels of equal character count differ, and only at characters OCR confuses.
-  static bool only_ocr_confusions(std::string_view a, std::string_view b) noexcept;
-  // Whether two distinct labels of at least ten characters each are one thing, and why.
-  static std::optional<knowledge::LabelMatch> same_thing(std::string_view a, std::string_view b) noexcept;
-  // How many parts of the label look like misreadings of a word common among the counted labels.
-  static std::uint64_t misread_parts(std::string_view label, const knowledge::SegmentCounts& segment_counts);
-
   // ---- nodes and aliases ----
 
-  // The node to record evidence on for `node`: an existing one of the same type and label (or,
-  // for files, one the label is a cut-off form or an OCR misreading of), else a new one.
-  // `source_frame` is the frame the label was read from, when the caller knows it: an alias
-  // written from that screen text then goes when the frame is forgotten.
-  Result<vesk_types::NodeId> upsert_node(const knowledge::NewNode& node, std::int64_t now_ms,
-                                         std::optional<vesk_types::FrameId> source_frame = std::nullopt);
-  // Adds an alias; a (node, alias) pair that exists already keeps its first row.
-  Result<void> add_alias(vesk_types::NodeId node, std::string_view alias, knowledge::AliasKind kind,
-                         std::optional<vesk_types::FrameId> source_frame, std::int64_t now_ms);
   // Follows merges from `node` (at most MAX_RETIRED_HOPS links).
   Result<vesk_types::NodeId> evidence_id(vesk_types::NodeId node);
   // The live node `node` became, or none when it ends retired or missing.
@@ -68,8 +57,6 @@ class KnowledgeMethods {
 
   // ---- sightings and statistics ----
 
-  // Records a sighting; none when the target already has one with the same dedup key.
-  Result<std::optional<vesk_types::SightingId>> record_sighting(const vesk_types::Sighting& sighting);
   // The sighting's node when it is live; none otherwise (no merge is followed).
   Result<std::optional<vesk_types::NodeId>> support_node(vesk_types::SightingId sighting);
   // Statistics over the node and everything merged into it; none without sightings.
@@ -97,12 +84,37 @@ class KnowledgeMethods {
                                                                     std::int64_t since_ms, std::int64_t until_ms);
 
  protected:
-  KnowledgeMethods() = default;
-  ~KnowledgeMethods() = default;
+  KnowledgeReads() = default;
+  ~KnowledgeReads() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class KnowledgeWrites {
+ public:
+  // The node to record evidence on for `node`: an existing one of the same type and label (or,
+  // for files, one the label is a cut-off form or an OCR misreading of), else a new one.
+  // `source_frame` is the frame the label was read from, when the caller knows it: an alias
+  // written from that screen text then goes when the frame is forgotten.
+  Result<vesk_types::NodeId> upsert_node(const knowledge::NewNode& node, std::int64_t now_ms,
+                                         std::optional<vesk_types::FrameId> source_frame = std::nullopt);
+  // Adds an alias; a (node, alias) pair that exists already keeps its first row.
+  Result<void> add_alias(vesk_types::NodeId node, std::string_view alias, knowledge::AliasKind kind,
+                         std::optional<vesk_types::FrameId> source_frame, std::int64_t now_ms);
+  // Records a sighting; none when the target already has one with the same dedup key.
+  Result<std::optional<vesk_types::SightingId>> record_sighting(const vesk_types::Sighting& sighting);
+
+ protected:
+  KnowledgeWrites() = default;
+  ~KnowledgeWrites() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

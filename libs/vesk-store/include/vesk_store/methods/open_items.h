@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Open items (tasks and open questions) and the nodes made from the relation extractor's
 // readings: resolving and reopening items with their event trail, the audit table of every
@@ -11,17 +12,37 @@
 #include <vector>
 
 #include "vesk_store/error.h"
-#include "vesk_store/open_items/existing_node.h"
-#include "vesk_store/open_items/lifecycle.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
 
-namespace vesk_store {
-class Store;
-}
+namespace vesk_store::knowledge {
+class ExistingNode;
+struct LifecycleObservation;
+}  // namespace vesk_store::knowledge
 
 namespace vesk_store::detail {
 
-class OpenItemsMethods {
+class OpenItemsReads {
+ public:
+  // The newest observations first, at most `limit` (a negative limit is none).
+  Result<std::vector<knowledge::LifecycleObservation>> lifecycle_observations(std::int64_t limit);
+  // A resolved (not merged) task or open question whose label, or an alias, is the trimmed,
+  // lowercased text; the most recently resolved one when several are.
+  Result<std::optional<vesk_types::NodeId>> resolved_open_item_id_by_label_or_alias(std::string_view label);
+  // What stands under the type and the trimmed, lowercased label.
+  Result<knowledge::ExistingNode> existing_node(std::string_view node_type, std::string_view label);
+
+ protected:
+  OpenItemsReads() = default;
+  ~OpenItemsReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class OpenItemsWrites {
  public:
   // Resolves ("resolved") or reopens ("reopened") a task or open question as of `at_ms`, appending
   // the change to its events. True when the item changed; false for any other state, another
@@ -35,13 +56,6 @@ class OpenItemsMethods {
                                             std::string_view requested_state, std::string_view outcome,
                                             double confidence, std::optional<vesk_types::NodeId> matched_node,
                                             vesk_types::FrameId source_frame, std::int64_t observed_at_ms);
-  // The newest observations first, at most `limit` (a negative limit is none).
-  Result<std::vector<knowledge::LifecycleObservation>> lifecycle_observations(std::int64_t limit);
-  // A resolved (not merged) task or open question whose label, or an alias, is the trimmed,
-  // lowercased text; the most recently resolved one when several are.
-  Result<std::optional<vesk_types::NodeId>> resolved_open_item_id_by_label_or_alias(std::string_view label);
-  // What stands under the type and the trimmed, lowercased label.
-  Result<knowledge::ExistingNode> existing_node(std::string_view node_type, std::string_view label);
   // Finds or creates the node of the type and label and records its sighting on the frame, in one
   // transaction; gives the node id. A retired node of the same type and label is not revived.
   Result<vesk_types::NodeId> create_node_from_reading(std::string_view node_type, std::string_view label,
@@ -49,12 +63,13 @@ class OpenItemsMethods {
                                                       double confidence, std::int64_t now_ms);
 
  protected:
-  OpenItemsMethods() = default;
-  ~OpenItemsMethods() = default;
+  OpenItemsWrites() = default;
+  ~OpenItemsWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Relations between entities: creating edges and their sightings, the relations of an entity
 // resolved through merges, the frames behind one relation, and the user's rejections.
@@ -13,18 +14,47 @@
 #include <vector>
 
 #include "vesk_store/error.h"
-#include "vesk_store/relations/edge_sighting.h"
-#include "vesk_store/relations/related_edge.h"
-#include "vesk_store/relations/relation_evidence.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
 
-namespace vesk_store {
-class Store;
-}
+namespace vesk_store::knowledge {
+struct RelatedEdge;
+struct RelationEvidence;
+}  // namespace vesk_store::knowledge
 
 namespace vesk_store::detail {
 
-class RelationsMethods {
+class RelationsReads {
+ public:
+  // The relations of the node and of everything merged into it, each other end shown as the live
+  // node it became; best-evidenced first, at most knowledge::MAX_RELATIONS. Unreadable rows are skipped.
+  Result<std::vector<knowledge::RelatedEdge>> relations_for(vesk_types::NodeId node);
+
+  // relations_for, and the number of all relations that the same rules find (not capped).
+  Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> neighbourhood(vesk_types::NodeId node);
+
+  // The edge's ends as live entities, its relation and metadata, and the frames it was seen on;
+  // none when the edge is missing, its ends are one entity, or an end has no live node.
+  Result<std::optional<knowledge::RelationEvidence>> relation_evidence(std::int64_t edge_id);
+
+  // Whether exactly this (source, destination, relation) was rejected. A failed lookup is an
+  // error, never "not rejected", so a read failure cannot bring a rejected relation back.
+  Result<bool> edge_is_rejected(vesk_types::NodeId src, vesk_types::NodeId dst, std::string_view relation);
+
+  // node_type of every live node. Unreadable rows are skipped.
+  Result<std::unordered_map<vesk_types::NodeId, std::string>> node_types();
+
+ protected:
+  RelationsReads() = default;
+  ~RelationsReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class RelationsWrites {
  public:
   // The id of the edge (source, destination, relation), created when it does not exist; an
   // existing edge keeps its metadata and creation time. An edge from a node to itself is refused.
@@ -37,35 +67,18 @@ class RelationsMethods {
                                          std::optional<std::string_view> metadata, vesk_types::FrameId frame,
                                          double confidence, std::string_view extractor, std::int64_t now_ms);
 
-  // The relations of the node and of everything merged into it, each other end shown as the live
-  // node it became; best-evidenced first, at most knowledge::MAX_RELATIONS. Unreadable rows are skipped.
-  Result<std::vector<knowledge::RelatedEdge>> relations_for(vesk_types::NodeId node);
-
-  // relations_for, and the number of all relations that the same rules find (not capped).
-  Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> neighbourhood(vesk_types::NodeId node);
-
-  // The edge's ends as live entities, its relation and metadata, and the frames it was seen on;
-  // none when the edge is missing, its ends are one entity, or an end has no live node.
-  Result<std::optional<knowledge::RelationEvidence>> relation_evidence(std::int64_t edge_id);
-
   // Records the edge's triple as rejected and deletes the edge with its sightings; false when
   // there is no such edge.
   Result<bool> reject_edge(std::int64_t edge_id, std::int64_t now_ms);
 
-  // Whether exactly this (source, destination, relation) was rejected. A failed lookup is an
-  // error, never "not rejected", so a read failure cannot bring a rejected relation back.
-  Result<bool> edge_is_rejected(vesk_types::NodeId src, vesk_types::NodeId dst, std::string_view relation);
-
-  // node_type of every live node. Unreadable rows are skipped.
-  Result<std::unordered_map<vesk_types::NodeId, std::string>> node_types();
-
  protected:
-  RelationsMethods() = default;
-  ~RelationsMethods() = default;
+  RelationsWrites() = default;
+  ~RelationsWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

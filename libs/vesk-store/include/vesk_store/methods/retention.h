@@ -1,28 +1,47 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Pixel accounting, retention and the orphan sweep. Frame rows are permanent here: retention and
 // the budget remove only pixels, through Store::redact in pixel mode, one committed frame at a
-// time. All of it runs on the writer store.
+// time.
 
 #include <cstdint>
 #include <vector>
 
 #include "vesk_store/error.h"
-#include "vesk_store/redact/outcome.h"
-#include "vesk_store/retention.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
 
-namespace vesk_store {
-class Store;
+namespace vesk_store::redact {
+struct RedactOutcome;
+}
+
+namespace vesk_store::retention {
+struct SweepResult;
 }
 
 namespace vesk_store::detail {
 
-class RetentionMethods {
+class RetentionReads {
  public:
   // The running total of stored image bytes ("pixel_bytes_on_disk"); a missing row is an error.
   Result<std::int64_t> pixel_bytes();
+  // The frames the node, or any node retired into it (transitively), was sighted on; ascending.
+  Result<std::vector<vesk_types::FrameId>> frames_of(vesk_types::NodeId node);
+
+ protected:
+  RetentionReads() = default;
+  ~RetentionReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class RetentionWrites {
+ public:
   // Resets the total to the sum over frames that still have an image; gives true sum minus the
   // stored value (0 when they agreed, and then nothing is written).
   Result<std::int64_t> reconcile_pixel_bytes();
@@ -32,19 +51,18 @@ class RetentionMethods {
   // When the total exceeds budget_bytes, removes the oldest pixels until the total would be at
   // most nine tenths of the budget (judged from the recorded sizes, not the files).
   Result<redact::RedactOutcome> gc_budget(std::int64_t budget_bytes, std::int64_t now_ms);
-  // The frames the node, or any node retired into it (transitively), was sighted on; ascending.
-  Result<std::vector<vesk_types::FrameId>> frames_of(vesk_types::NodeId node);
   // Deletes files under the frames directory that no frame row names, leaving the index marker
   // and symbolic links alone. Only a failed database read is an error.
   Result<retention::SweepResult> sweep_orphan_files();
 
  protected:
-  RetentionMethods() = default;
-  ~RetentionMethods() = default;
+  RetentionWrites() = default;
+  ~RetentionWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -1,5 +1,6 @@
 #pragma once
-// Store methods of one family; Store inherits them (see vesk_store/store.h).
+// Store methods of one family, split into a read half (every handle) and a write half (the
+// writer only); see vesk_store/store.h.
 //
 // Coding-agent conversations, the second provenance anchor beside frames: session rows keyed by
 // (agent, the agent's own session id), their numbered messages (credential lines withheld), the
@@ -14,16 +15,46 @@
 #include <unordered_set>
 
 #include "vesk_store/error.h"
-#include "vesk_store/sessions/resume.h"
+#include "vesk_store/methods/handles.h"
 #include "vesk_types/ids.h"
 
-namespace vesk_store {
-class Store;
-}
+namespace vesk_store::sessions {
+
+struct Resume;
+
+// How many nodes nodes_in_agent_scope gives at most.
+inline constexpr std::int64_t kAgentScopeLimit = 4096;
+
+}  // namespace vesk_store::sessions
 
 namespace vesk_store::detail {
 
-class SessionsMethods {
+class SessionsReads {
+ public:
+  // Whether some session was last read completely from this path at exactly this size and time.
+  Result<bool> session_source_unchanged(std::string_view source_path, std::int64_t size_bytes, std::int64_t mtime_ns);
+  // The working directory of the sessions in which the nodes were sighted most often.
+  Result<std::optional<std::string>> dominant_cwd(std::span<const vesk_types::NodeId> nodes);
+  // Nodes seen in the agent's sessions (by id or working directory) and on frames since `since_ms`
+  // that show the working directory; at most the sessions::kAgentScopeLimit most recent.
+  Result<std::unordered_set<vesk_types::NodeId>> nodes_in_agent_scope(std::optional<std::string_view> external_id,
+                                                                      std::optional<std::string_view> cwd,
+                                                                      std::int64_t since_ms);
+  // The live repository or project node most recently sighted in the agent's sessions.
+  Result<std::optional<vesk_types::NodeId>> project_in_agent_scope(std::optional<std::string_view> external_id,
+                                                                   std::optional<std::string_view> cwd);
+
+ protected:
+  SessionsReads() = default;
+  ~SessionsReads() = default;
+
+ private:
+  // The handle these methods belong to and its connection (defined where the handle is complete).
+  StoreReader& self();
+  vesk_base::sqlite::Connection& connection();
+};
+
+class SessionsWrites {
  public:
   // The session row of (agent, external id), created or refreshed (only its path and ingest time
   // change), with the position reading resumes at; none when the conversation was forgotten.
@@ -39,30 +70,15 @@ class SessionsMethods {
                                                              std::int64_t observed_at_ms);
   // Records the transcript's size and modification time after a complete read.
   Result<void> stamp_session_source(std::int64_t session_id, std::int64_t size_bytes, std::int64_t mtime_ns);
-  // Whether some session was last read completely from this path at exactly this size and time.
-  Result<bool> session_source_unchanged(std::string_view source_path, std::int64_t size_bytes,
-                                        std::int64_t mtime_ns);
-  // The working directory of the sessions in which the nodes were sighted most often.
-  Result<std::optional<std::string>> dominant_cwd(std::span<const vesk_types::NodeId> nodes);
-  // Nodes seen in the agent's sessions (by id or working directory) and on frames since `since_ms`
-  // that show the working directory; at most the 4096 most recent.
-  Result<std::unordered_set<vesk_types::NodeId>> nodes_in_agent_scope(std::optional<std::string_view> external_id,
-                                                                      std::optional<std::string_view> cwd,
-                                                                      std::int64_t since_ms);
-  // The live repository or project node most recently sighted in the agent's sessions.
-  Result<std::optional<vesk_types::NodeId>> project_in_agent_scope(std::optional<std::string_view> external_id,
-                                                                   std::optional<std::string_view> cwd);
-
-  // How many nodes nodes_in_agent_scope gives at most.
-  static constexpr std::int64_t kAgentScopeLimit = 4096;
 
  protected:
-  SessionsMethods() = default;
-  ~SessionsMethods() = default;
+  SessionsWrites() = default;
+  ~SessionsWrites() = default;
 
  private:
-  // The Store these methods belong to (defined where Store is complete).
+  // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
+  vesk_base::sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail
