@@ -9,6 +9,7 @@
 #include "fault_vfs.h"
 #include "store_file.h"
 #include "vesk_base/log.h"
+#include "vesk_store/testing.h"
 
 namespace vesk_store::testing {
 namespace {

@@ -11,11 +11,13 @@
 
 #include "vesk_store/error.h"
 #include "vesk_store/methods/handles.h"
+#include "vesk_types/forget_counts.h"
 #include "vesk_types/ids.h"
 
 namespace vesk_store::forget {
-struct ForgetEntityCounts;
-struct ForgetRuleCounts;
+// The entity and rule counts are the shared records (aliases in vesk_store/forget/counts.h).
+using vesk_types::forget::ForgetEntityCounts;
+using vesk_types::forget::ForgetRuleCounts;
 struct ForgetSessionCounts;
 }  // namespace vesk_store::forget
 
