@@ -15,7 +15,8 @@ vesk_store::Result<RankingCache> RankingCache::warm(StoreReader& store) {
   // Every row, so that a type with no live node yet keeps its own half-life when one is recorded.
   for (auto& [type, days] : VESK_TRY(store.half_lives())) cache.half_lives_.insert_or_assign(std::move(type), days);
   auto rows = VESK_TRY(store.all_node_stats());
-  cache.slots_.reserve(rows.size());
+  cache.entries_.reserve(rows.size());
+  cache.hot_.reserve(rows.size());
   cache.index_.reserve(rows.size());
   for (auto& [node, type, stats] : rows) {
     const double days = cache.half_life(type);
@@ -50,7 +51,7 @@ vesk_store::Result<void> RankingCache::refresh_after_forget(StoreReader& store, 
       remove(node);
       continue;
     }
-    if (const auto it = index_.find(node); it != index_.end()) slots_[it->second].entry.stats = *stats;
+    if (const auto it = index_.find(node); it != index_.end()) set_stats(it->second, *stats);
   }
   return {};
 }

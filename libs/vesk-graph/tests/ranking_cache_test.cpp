@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "graph_fixture.h"
@@ -123,6 +125,42 @@ TEST(RankingCacheMemory, RetireRemovesOnlyThatNode) {
   EXPECT_EQ(top[1].node, NodeId{3});
   EXPECT_EQ(top[2].node, NodeId{4});
   EXPECT_EQ(cache.entry(NodeId{4})->stats.last_seen_ms, kNow - 4 * kDay);
+}
+
+// The cache keeps what ranking reads apart from the entries; after any mix of changes, its lists
+// must equal a full sort of the entries' own scores.
+TEST(RankingCacheMemory, ListsAgreeWithAFullSortAfterManyChanges) {
+  RankingCache cache;
+  std::mt19937_64 rng(7);
+  const char* types[] = {"task", "topic", "repo", "decision", "url"};
+  std::set<std::int64_t> ids;
+  for (int step = 0; step < 5000; ++step) {
+    const std::int64_t id = 1 + static_cast<std::int64_t>(rng() % 400);
+    if (rng() % 5 == 0) {
+      cache.retire(NodeId{id});
+      ids.erase(id);
+    } else {
+      // Whole days apart, so that equal scores (and so the order by node id) are common.
+      const std::int64_t at = kNow - static_cast<std::int64_t>(rng() % 20) * kDay;
+      cache.record(NodeId{id}, types[id % 5], at, static_cast<double>(id % 4) * 7.0);
+      ids.insert(id);
+    }
+  }
+  ASSERT_EQ(cache.size(), ids.size());
+  const auto expected = [&](const char* type, std::size_t limit) {
+    std::vector<Ranked> all;
+    for (std::int64_t id : ids) {
+      if (type != nullptr && cache.entry(NodeId{id})->node_type != type) continue;
+      all.push_back(Ranked{NodeId{id}, *cache.score(NodeId{id}, kNow)});
+    }
+    sort_ranked(all);
+    if (all.size() > limit) all.resize(limit);
+    return all;
+  };
+  for (std::size_t limit : {1u, 7u, 50u, 1000u}) {
+    EXPECT_EQ(cache.top(kNow, limit), expected(nullptr, limit)) << limit;
+    for (const char* type : types) EXPECT_EQ(cache.top_of_type(kNow, type, limit), expected(type, limit)) << type;
+  }
 }
 
 using RankingCacheStore = GraphStore;

@@ -65,26 +65,36 @@ class RankingCache {
   const Entry* entry(vesk_types::NodeId node) const;
   // The node's decay score at `now_ms`; none without an entry.
   std::optional<double> score(vesk_types::NodeId node, std::int64_t now_ms) const;
-  std::size_t size() const noexcept { return slots_.size(); }
+  std::size_t size() const noexcept { return entries_.size(); }
   const std::map<std::string, double, std::less<>>& half_lives() const noexcept { return half_lives_; }
 
  private:
-  struct Slot {
+  // What ranking reads of an entry, apart from the rest so that a scan touches little memory.
+  struct Hot {
     vesk_types::NodeId node;
-    Entry entry;
+    std::int64_t last_seen_ms = 0;
+    double base = 0.0;  // decay_base(frequency); 0.0 when the frequency is below 1
+    double half_life_days = 0.0;
+    std::uint32_t type = 0;  // the node type's index in type_ids_
   };
 
   template <class Keep>
   std::vector<Ranked> best(std::int64_t now_ms, std::size_t limit, Keep keep) const;
   void put(vesk_types::NodeId node, Entry entry);
   void remove(vesk_types::NodeId node);
+  void set_stats(std::size_t slot, const vesk_store::knowledge::NodeStats& stats);
+  Hot hot_of(vesk_types::NodeId node, const Entry& entry);
   // The cached half-life of the type, else the store's (then cached).
   vesk_store::Result<double> half_life_from(StoreReader& store, std::string_view node_type);
 
-  // The entries, dense so that ranking scans memory in order; index_ maps each node to its slot.
-  // Invariant: index_.size() == slots_.size() and index_[slots_[i].node] == i.
-  std::vector<Slot> slots_;
+  // The entries, dense so that ranking scans memory in order. Invariant: entries_, hot_ and
+  // index_ have one element per node; index_[n] is the position of n in entries_ and hot_, and
+  // hot_[i] is derived from entries_[i].
+  std::vector<Entry> entries_;
+  std::vector<Hot> hot_;
   std::unordered_map<vesk_types::NodeId, std::size_t> index_;
+  // Every node type an entry has had, numbered, so a scan compares numbers, not texts.
+  std::map<std::string, std::uint32_t, std::less<>> type_ids_;
   // The decay_policy rows read, by node type; "*" holds the fallback row.
   std::map<std::string, double, std::less<>> half_lives_;
 };
