@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "bench_store.h"
+#include "bench_text.h"
 #include "vesk_store/knowledge/node.h"
 #include "vesk_store/knowledge/search.h"
 #include "vesk_store/store.h"
@@ -40,25 +41,14 @@ void die(std::string_view what, const std::string& message) {
 }
 
 struct World : vesk_bench::BenchStore {
-  std::vector<std::string> words;
+  vesk_bench::Vocabulary vocab{kVocabulary};
+  const std::vector<std::string>& words = vocab.words;
   std::vector<NewNode> nodes;
   std::mt19937_64 rng{42};
 
-  // Skewed towards the first words, so some words are common and most are rare.
-  const std::string& word() {
-    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
-    return words[static_cast<std::size_t>(u * u * kVocabulary) % kVocabulary];
-  }
+  const std::string& word() { return vocab.word(); }
 
-  World() : BenchStore("knowledge-bench", kNow) {
-    std::uniform_int_distribution<int> length(4, 9), letter(0, 25);
-    for (int i = 0; i < kVocabulary; ++i) {
-      std::string w;
-      for (int n = length(rng); n > 0; --n) w.push_back(static_cast<char>('a' + letter(rng)));
-      words.push_back(std::move(w));
-    }
-    build();
-  }
+  World() : BenchStore("knowledge-bench", kNow) { build(); }
   void exec(std::string_view sql) {
     if (auto r = db().exec(sql); !r) die(sql, r.error().message);
   }
@@ -101,29 +91,7 @@ struct World : vesk_bench::BenchStore {
         }
       }
     }
-    {
-      auto blob = conn.prepare("INSERT INTO text_blob (id, hash, text) VALUES (?1, ?2, ?3)");
-      auto line = conn.prepare(
-          "INSERT INTO frame_text (frame_id, line_index, text_id, x, y, w, h, engine, created_at_ms) "
-          "VALUES (?1, ?2, ?3, 0, 0, 1, 0.05, 'bench', 0)");
-      if (!blob || !line) die("prepare text", "failed");
-      std::uniform_int_distribution<int> words_per_line(4, 9);
-      std::vector<std::uint8_t> hash(16);
-      std::string text;
-      for (int j = 1; j <= kLines; ++j) {
-        text.clear();
-        for (int n = words_per_line(rng); n > 0; --n) {
-          text += word();
-          text += ' ';
-        }
-        text += fmt::format("#{}", j);
-        // Any distinct 16 bytes do: the line number, little-endian.
-        for (int b = 0; b < 8; ++b) hash[b] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(j) >> (8 * b));
-        if (auto r = blob->execute(j, hash, text); !r) die("insert blob", r.error().message);
-        const int frame = (j - 1) / kLinesPerFrame + 1;
-        if (auto r = line->execute(frame, (j - 1) % kLinesPerFrame, j); !r) die("insert line", r.error().message);
-      }
-    }
+    vesk_bench::insert_frame_lines(conn, vocab, kFrames, kLinesPerFrame);
     {
       auto stmt = conn.prepare(
           "INSERT INTO sightings (node_id, frame_id, observed_at_ms, source_kind, extractor, dedup_key) "

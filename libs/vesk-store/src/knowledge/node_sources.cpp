@@ -48,20 +48,20 @@ KnowledgeReads::node_source_provenance_many(std::span<const NodeId> nodes, std::
   std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>> out;
   if (nodes.empty() || per_node == 0) return out;
   // A sighting anchored on an agent message stands in for the frame's application and window
-  // with the agent and its working directory.
+  // with the agent and its working directory. Each node's newest sightings are taken by walking
+  // the (node_id, observed_at_ms) index backwards, rowid last, so a node costs at most the limit
+  // in rows however often it was seen.
   auto stmt = VESK_TRY(connection().prepared(fmt::format(
-      "SELECT node_id, anchor_id, observed_at_ms, app_bundle_id, app_name, window_title, document_url FROM ("
-      "  SELECT s.node_id AS node_id, COALESCE(s.frame_id, -s.session_message_id) AS anchor_id,"
-      "         s.observed_at_ms AS observed_at_ms, f.app_bundle_id AS app_bundle_id,"
-      "         COALESCE(f.app_name, a.agent) AS app_name, COALESCE(f.window_title, a.cwd) AS window_title,"
-      "         f.document_url AS document_url,"
-      "         ROW_NUMBER() OVER (PARTITION BY s.node_id ORDER BY s.observed_at_ms DESC, s.id DESC) AS nth"
-      "    FROM sightings AS s"
-      "    LEFT JOIN frames AS f ON f.id = s.frame_id"
-      "    LEFT JOIN session_messages AS m ON m.id = s.session_message_id"
-      "    LEFT JOIN agent_sessions AS a ON a.id = m.session_id"
-      "   WHERE s.node_id IN ({})"
-      ") WHERE nth <= ?1 ORDER BY node_id, nth",
+      "SELECT s.node_id, COALESCE(s.frame_id, -s.session_message_id), s.observed_at_ms, f.app_bundle_id,"
+      "       COALESCE(f.app_name, a.agent), COALESCE(f.window_title, a.cwd), f.document_url"
+      "  FROM nodes AS w"
+      "  JOIN sightings AS s ON s.id IN (SELECT x.id FROM sightings AS x WHERE x.node_id = w.id"
+      "                                  ORDER BY x.observed_at_ms DESC, x.id DESC LIMIT ?1)"
+      "  LEFT JOIN frames AS f ON f.id = s.frame_id"
+      "  LEFT JOIN session_messages AS m ON m.id = s.session_message_id"
+      "  LEFT JOIN agent_sessions AS a ON a.id = m.session_id"
+      " WHERE w.id IN ({})"
+      " ORDER BY s.node_id, s.observed_at_ms DESC, s.id DESC",
       knowledge::detail::id_list(nodes))));
   VESK_TRY(stmt.bind_all(knowledge::detail::sql_limit(per_node)));
   VESK_TRY(stmt.each([&out](const Statement& row) {

@@ -65,6 +65,8 @@ class KnowledgeReads {
   Result<std::vector<std::tuple<vesk_types::NodeId, std::string, knowledge::NodeStats>>> all_node_stats();
   // Half-life in days of a node type: its own row, else "*", else DEFAULT_HALF_LIFE_DAYS.
   Result<double> half_life_days(std::string_view node_type);
+  // Every decay_policy row as (node type, half-life in days), in no particular order.
+  Result<std::vector<std::pair<std::string, double>>> half_lives();
   // Live nodes sighted on the frames, with the number of those frames; count descending, then id.
   Result<std::vector<std::pair<vesk_types::NodeId, std::int64_t>>> nodes_on_frames(
       std::span<const vesk_types::FrameId> frames, std::uint64_t limit);

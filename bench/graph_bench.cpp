@@ -1,0 +1,237 @@
+// The memory graph on a large graph: 100,000 nodes with 1,000,000 sightings on 100,000 frames
+// carrying 1,000,000 recognised lines. Warming the ranking cache, the top lists, compiling the
+// agent context, handing a compiled context out, and search. The data is written with direct SQL
+// in one transaction before the first benchmark runs; sightings lean towards a few nodes, as a
+// user's main repositories and tasks do.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench_store.h"
+#include "bench_text.h"
+#include "vesk_graph/inject/injection.h"
+#include "vesk_graph/ranking_cache.h"
+#include "vesk_graph/search.h"
+#include "vesk_graph/serve.h"
+#include "vesk_store/store.h"
+
+namespace {
+
+using vesk_graph::Ranked;
+using vesk_graph::RankingCache;
+using vesk_graph::inject::Injection;
+using vesk_types::NodeId;
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr int kNodes = 100'000;
+constexpr int kFrames = 100'000;
+constexpr int kLinesPerFrame = 10;
+constexpr int kSightingsPerFrame = 10;
+constexpr int kVocabulary = 4'000;
+constexpr int kApps = 20;
+// Frames 30 s apart: the archive spans about 35 days up to now.
+constexpr std::int64_t kFrameStepMs = 30'000;
+
+void die(std::string_view what, const std::string& message) {
+  fmt::print(stderr, "{}: {}\n", what, message);
+  std::abort();
+}
+
+template <class T>
+T must(vesk_store::Result<T> r, std::string_view what) {
+  if (!r) die(what, r.error().message());
+  return std::move(*r);
+}
+
+struct World : vesk_bench::BenchStore {
+  vesk_bench::Vocabulary vocab{kVocabulary};
+  const std::vector<std::string>& words = vocab.words;
+  std::mt19937_64 rng{42};
+  RankingCache cache;
+  vesk_store::blocklist::Blocklist blocklist;
+
+  const std::string& word() { return vocab.word(); }
+
+  World() : BenchStore("graph-bench", kNow) {
+    build();
+    // The built-in rules plus a blocked application that a twentieth of the frames show.
+    must(store->seed_builtin_blocklist(kNow), "seed_builtin_blocklist");
+    if (auto r = store->add_user_block("org.example.app7", kNow); !r) die("add_user_block", r.error().message());
+    blocklist = must(store->load_blocklist(), "load_blocklist");
+    cache = must(RankingCache::warm(*store), "warm");
+  }
+  void exec(std::string_view sql) {
+    if (auto r = db().exec(sql); !r) die(sql, r.error().message);
+  }
+
+  void build() {
+    auto& conn = db();
+    const auto screen = open_display_segment(0, kNow);
+    exec("BEGIN");
+    static constexpr const char* kTypes[] = {"topic", "topic", "topic", "person", "file",
+                                             "url",   "repo",  "task",  "decision", "open_question"};
+    {
+      auto stmt = conn.prepare("INSERT INTO nodes (id, node_type, label, created_at_ms) VALUES (?1, ?2, ?3, 0)");
+      if (!stmt) die("prepare nodes", stmt.error().message);
+      for (int i = 1; i <= kNodes; ++i) {
+        const char* type = kTypes[i % 10];
+        // Open items say something: four words and more.
+        const std::string label = i % 10 >= 7 ? fmt::format("{} {} {} {} {}", word(), word(), word(), word(), i)
+                                              : fmt::format("{} {} {}", word(), word(), i);
+        if (auto r = stmt->execute(i, type, label); !r) die("insert node", r.error().message);
+      }
+    }
+    {
+      auto stmt = conn.prepare(
+          "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, app_name, "
+          "window_title, document_url, trigger_kind, width_px, height_px, src_width_px, src_height_px) "
+          "VALUES (?1, ?7, ?1, ?2, ?8, ?3, ?4, ?5, ?6, 'periodic_floor', 10, 10, 10, 10)");
+      if (!stmt) die("prepare frames", stmt.error().message);
+      for (int i = 1; i <= kFrames; ++i) {
+        const int app = i % kApps;
+        const std::string url = fmt::format("https://{}.example.com/{}", word(), word());
+        if (auto r = stmt->execute(i, kNow - (kFrames - i) * kFrameStepMs, fmt::format("org.example.app{}", app),
+                                   fmt::format("App {}", app), fmt::format("window {}", word()), url,
+                                   screen.segment_id, screen.display_id);
+            !r) {
+          die("insert frame", r.error().message);
+        }
+      }
+    }
+    vesk_bench::insert_frame_lines(conn, vocab, kFrames, kLinesPerFrame);
+    {
+      auto stmt = conn.prepare(
+          "INSERT INTO sightings (node_id, frame_id, observed_at_ms, source_kind, extractor, dedup_key) "
+          "VALUES (?1, ?2, ?3, ?4, 'bench-1', ?5)");
+      if (!stmt) die("prepare sightings", stmt.error().message);
+      static constexpr const char* kKinds[] = {"ocr", "ocr", "ocr", "ocr", "ax", "url", "user", "agent_session"};
+      std::uniform_real_distribution<double> unit(0.0, 1.0);
+      std::uniform_int_distribution<int> kind(0, 7);
+      std::uint64_t n = 0;
+      for (int i = 1; i <= kFrames; ++i) {
+        for (int s = 0; s < kSightingsPerFrame; ++s) {
+          // Skewed: the first nodes are seen far more often than the rest.
+          const double u = unit(rng);
+          const auto node = static_cast<std::int64_t>(u * u * u * kNodes) + 1;
+          if (auto r = stmt->execute(node, i, kNow - (kFrames - i) * kFrameStepMs, kKinds[kind(rng)],
+                                     fmt::format("{:016x}", ++n));
+              !r) {
+            die("insert sighting", r.error().message);
+          }
+        }
+      }
+    }
+    exec("COMMIT");
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+
+  // The daemon's global candidates: top 200, then 4 each of decisions, open questions and tasks.
+  std::vector<Ranked> candidates() const {
+    std::vector<Ranked> out = cache.top(kNow, 200);
+    std::unordered_set<NodeId> seen;
+    for (const Ranked& r : out) seen.insert(r.node);
+    for (const char* type : {"decision", "open_question", "task"}) {
+      for (const Ranked& r : cache.top_of_type(kNow, type, 4)) {
+        if (seen.insert(r.node).second) out.push_back(r);
+      }
+    }
+    return out;
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+void BM_Warm(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state) {
+    auto cache = must(RankingCache::warm(*w.store), "warm");
+    benchmark::DoNotOptimize(cache);
+  }
+  state.counters["entries"] = static_cast<double>(w.cache.size());
+}
+BENCHMARK(BM_Warm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg: the limit (500: the largest top list a client can ask for).
+void BM_Top(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state) benchmark::DoNotOptimize(w.cache.top(kNow, static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_Top)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_TopOfType(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state) benchmark::DoNotOptimize(w.cache.top_of_type(kNow, "task", 4));
+}
+BENCHMARK(BM_TopOfType)->Unit(benchmark::kMicrosecond);
+
+void BM_Record(benchmark::State& state) {
+  auto& w = world();
+  std::uniform_int_distribution<std::int64_t> pick(1, kNodes);
+  for (auto _ : state) w.cache.record(NodeId{pick(w.rng)}, "topic", kNow, w.cache.half_life("topic"));
+}
+BENCHMARK(BM_Record)->Unit(benchmark::kNanosecond);
+
+// The top list of the control protocol: 2 x 250 ranked nodes through the serving filter.
+void BM_ServeTop(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state) {
+    auto served = must(vesk_graph::serve::apply(*w.store, w.blocklist, w.cache, w.cache.top(kNow, 500), kNow,
+                                                vesk_graph::serve::kListLimit),
+                       "apply");
+    benchmark::DoNotOptimize(served);
+  }
+}
+BENCHMARK(BM_ServeTop)->Unit(benchmark::kMillisecond);
+
+// The whole global build as the daemon runs it: candidates from the cache, then the compiler.
+void BM_CompileContext(benchmark::State& state) {
+  auto& w = world();
+  std::size_t tokens = 0;
+  for (auto _ : state) {
+    auto injection =
+        must(Injection::build_scoped(*w.store, w.blocklist, w.cache, kNow, w.candidates(), {}, nullptr), "build");
+    tokens = injection.tokens;
+  }
+  state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_CompileContext)->Unit(benchmark::kMillisecond);
+
+// Serving a compiled context: the copy the request handler takes under the context's lock.
+void BM_ServeCompiledContext(benchmark::State& state) {
+  auto& w = world();
+  const Injection built =
+      must(Injection::build_scoped(*w.store, w.blocklist, w.cache, kNow, w.candidates(), {}, nullptr), "build");
+  for (auto _ : state) {
+    Injection copy = built;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_ServeCompiledContext)->Unit(benchmark::kMicrosecond);
+
+// Search for 50 hits. Arg: the vocabulary rank of the word searched (0 common, 2000 rare).
+void BM_Search(benchmark::State& state) {
+  auto& w = world();
+  const std::string& query = w.words[static_cast<std::size_t>(state.range(0))];
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    auto result =
+        must(vesk_graph::search::run(*w.store, w.blocklist, w.cache, query, 50, kNow, vesk_graph::serve::kListLimit),
+             "search");
+    hits = result.hits.size();
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_Search)->Arg(0)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
