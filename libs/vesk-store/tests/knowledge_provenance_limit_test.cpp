@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "knowledge_fixture.h"
+#include "vesk_store/knowledge/sightings.h"
 
 namespace vesk_store::testing {
 namespace {

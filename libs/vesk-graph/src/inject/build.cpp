@@ -7,6 +7,12 @@
 #include "vesk_base/try.h"
 #include "vesk_graph/inject/profile.h"
 #include "vesk_graph/inject/tokens.h"
+#include "vesk_store/archive/text_line.h"
+#include "vesk_store/knowledge/search.h"
+#include "vesk_store/merges/proposal.h"
+#include "vesk_store/profiles/stored_profile.h"
+#include "vesk_store/semantic/state.h"
+#include "vesk_store/sessions/resume.h"
 
 namespace vesk_graph::inject {
 

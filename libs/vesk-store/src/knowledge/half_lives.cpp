@@ -10,9 +10,9 @@
 
 namespace vesk_store::detail {
 
-Result<std::vector<std::pair<std::string, double>>> KnowledgeMethods::half_lives() {
+Result<std::vector<std::pair<std::string, double>>> KnowledgeReads::half_lives() {
   const auto rows = VESK_TRY(
-      self().conn().query<std::tuple<std::string, double>>("SELECT node_type, half_life_days FROM decay_policy"));
+      connection().query<std::tuple<std::string, double>>("SELECT node_type, half_life_days FROM decay_policy"));
   std::vector<std::pair<std::string, double>> out;
   out.reserve(rows.size());
   for (const auto& [type, days] : rows) out.emplace_back(type, days);
