@@ -9,7 +9,7 @@
 
 #include "graph_fixture.h"
 #include "vesk_graph/inject/injection.h"
-#include "vesk_graph/inject/tokens.h"
+#include "vesk_graph/inject/estimate_tokens.h"
 #include "vesk_store/archive/text_line.h"
 #include "vesk_store/knowledge/search.h"
 #include "vesk_store/merges/proposal.h"

@@ -6,7 +6,7 @@
 
 #include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
-#include "vesk_graph/inject/tokens.h"
+#include "vesk_graph/inject/estimate_tokens.h"
 #include "vesk_graph/serve.h"
 #include "vesk_store/archive/text_line.h"
 #include "vesk_store/knowledge/search.h"

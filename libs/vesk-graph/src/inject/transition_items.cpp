@@ -11,7 +11,7 @@
 
 #include "inject/compile.h"
 #include "vesk_base/try.h"
-#include "vesk_graph/inject/tokens.h"
+#include "vesk_graph/inject/estimate_tokens.h"
 #include "vesk_graph/serve.h"
 #include "vesk_store/semantic/state.h"
 

@@ -3,15 +3,15 @@
 // characters count four to a token, rounded up. Header-only, so that programs that link no store
 // (the MCP bridge) count the same way.
 
-#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace vesk_graph::inject {
 
 // `text` is valid UTF-8 (texts are checked where they enter); each non-ASCII character is
 // counted at its lead byte.
-constexpr std::size_t estimate_tokens(std::string_view text) noexcept {
-  std::size_t ascii = 0, other = 0;
+constexpr std::uint64_t estimate_tokens(std::string_view text) noexcept {
+  std::uint64_t ascii = 0, other = 0;
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
     if (byte < 0x80) ++ascii;
