@@ -143,6 +143,24 @@ TEST_F(ServingFilter, ExaminesOnlyTheNewestSightingsUpToTheLimit) {
   EXPECT_TRUE(served.empty());
 }
 
+TEST_F(ServingFilter, NodesSeenOnOneFrameAreJudgedAlike) {
+  const NodeId a = node("topic", "a");
+  const NodeId b = node("topic", "b");
+  const FrameId vault = frame(kNow - 2000, kVault);
+  const FrameId editor = frame(kNow - 1000, kEditor);
+  const std::int64_t msg = message("claude", "/home/me", kNow);
+  for (NodeId n : {a, b}) {
+    sight(n, vault, kNow - 2000);
+    sight(n, editor, kNow - 1000);
+    sight_message(n, msg, kNow);
+  }
+  const std::vector<NodeId> nodes = {a, b};
+  const auto many = ok(serve::filter_sources_many(store(), blocking_app("com.vault"), nodes, 64));
+  const Filtered expected{{{-msg, kNow}, {editor.value, kNow - 1000}}, 1, false};
+  EXPECT_EQ(many.at(a), expected);
+  EXPECT_EQ(many.at(b), expected);
+}
+
 TEST_F(ServingFilter, ApplyDropsKeepsAndScoresAgain) {
   const NodeId clear = node("topic", "clear");
   const NodeId unseen = node("topic", "unseen");

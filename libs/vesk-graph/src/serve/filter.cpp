@@ -28,6 +28,9 @@ vesk_store::Result<std::unordered_map<NodeId, Filtered>> filter_sources_many(
   std::unordered_map<NodeId, Filtered> out;
   out.reserve(nodes.size());
   for (const NodeId node : nodes) out.try_emplace(node);
+  // Nodes seen together share frames, and an anchor always has the same provenance: each anchor
+  // is judged once per call.
+  std::unordered_map<std::int64_t, bool> allowed_anchor;
   for (const auto& [id, node_rows] : rows) {
     const auto it = out.find(NodeId{id});
     if (it == out.end()) continue;
@@ -35,15 +38,19 @@ vesk_store::Result<std::unordered_map<NodeId, Filtered>> filter_sources_many(
     f.sources_truncated = node_rows.size() >= per_node;
     f.sources.reserve(node_rows.size());
     for (const auto& row : node_rows) {
-      // No policy codes, and the secure-field and private-browsing flags unset: only the rules
-      // can refuse.
-      const vesk_store::blocklist::Subject subject{
-          .bundle_id = view(row.app_bundle_id),
-          .app_name = view(row.app_name),
-          .window_title = view(row.window_title),
-          .url = view(row.document_url),
-      };
-      if (blocklist.decide(subject) == vesk_store::archive::skip_allowed) {
+      auto [verdict, first] = allowed_anchor.try_emplace(row.anchor_id, false);
+      if (first) {
+        // No policy codes, and the secure-field and private-browsing flags unset: only the rules
+        // can refuse.
+        const vesk_store::blocklist::Subject subject{
+            .bundle_id = view(row.app_bundle_id),
+            .app_name = view(row.app_name),
+            .window_title = view(row.window_title),
+            .url = view(row.document_url),
+        };
+        verdict->second = blocklist.decide(subject) == vesk_store::archive::skip_allowed;
+      }
+      if (verdict->second) {
         f.sources.push_back(Source{row.anchor_id, row.observed_at_ms});
       } else {
         f.blocked += 1;
