@@ -73,3 +73,25 @@ function(vesk_test_links_no_database target)
     COMMAND sh -c "! nm \"$1\" | grep -q 'sqlite3_\\|sqlcipher' && ! ldd \"$1\" | grep -q 'libX11\\|libsystemd\\|libsecret\\|libatspi\\|libcrypto'"
       probe $<TARGET_FILE:${target}>)
 endfunction()
+
+# vesk_fuzz_targets(<component>)
+#   With VESK_FUZZ on, one libFuzzer executable per fuzz/*_fuzz.cpp of the current folder, linked
+#   with the component; the component is instrumented too, so the fuzzer sees coverage inside it.
+#   scripts/fuzz.sh builds and runs them.
+function(vesk_fuzz_targets component)
+  if(NOT VESK_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VESK_FUZZ needs clang (libFuzzer)")
+  endif()
+  target_compile_options(${component} PRIVATE -fsanitize=fuzzer-no-link,address)
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+  foreach(src ${fuzz_sources})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+    target_link_libraries(${name} PRIVATE ${component})
+  endforeach()
+endfunction()

@@ -26,8 +26,8 @@ TEST(TriggerKind, EveryTextParsesBackAndDisplaysAsItself) {
   for (const auto& [kind, text] : kTriggerTexts) {
     EXPECT_EQ(kind.text(), text);
     EXPECT_EQ(TriggerKind::parse(text), kind) << text;
-    for (const char* spec : {"{}", "{:>20}", "{:*<3}", "{:^30}", "{:.2}"}) {
-      EXPECT_EQ(fmt::format(fmt::runtime(spec), kind), text) << spec;
+    for (const char* format : {"{}", "{:>20}", "{:*<3}", "{:^30}", "{:.2}"}) {
+      EXPECT_EQ(fmt::format(fmt::runtime(format), kind), text) << format;
     }
     const TriggerKind& ref = kind;
     EXPECT_EQ(fmt::format("{:>20}", ref), text);
