@@ -18,6 +18,7 @@
 #include "bench_store.h"
 #include "bench_text.h"
 #include "vesk_graph/inject/injection.h"
+#include "vesk_graph/inject/tier.h"
 #include "vesk_graph/ranking_cache.h"
 #include "vesk_graph/search.h"
 #include "vesk_graph/serve.h"
@@ -206,6 +207,29 @@ void BM_CompileContext(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_CompileContext)->Unit(benchmark::kMillisecond);
+
+// The two parts of the build that read the most: the source tiers of the candidates (every
+// sighting of each) and their serving filter (the newest 64 sightings of each).
+void BM_CandidateTiers(benchmark::State& state) {
+  auto& w = world();
+  const auto candidates = w.candidates();
+  for (auto _ : state) {
+    for (const Ranked& r : candidates) benchmark::DoNotOptimize(must(vesk_graph::inject::top_tier(*w.store, r.node), "tier"));
+  }
+}
+BENCHMARK(BM_CandidateTiers)->Unit(benchmark::kMillisecond);
+
+void BM_CandidateFilter(benchmark::State& state) {
+  auto& w = world();
+  std::vector<NodeId> nodes;
+  for (const Ranked& r : w.candidates()) nodes.push_back(r.node);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        must(vesk_graph::serve::filter_sources_many(*w.store, w.blocklist, nodes, vesk_graph::serve::kListLimit),
+             "filter"));
+  }
+}
+BENCHMARK(BM_CandidateFilter)->Unit(benchmark::kMillisecond);
 
 // Serving a compiled context: the copy the request handler takes under the context's lock.
 void BM_ServeCompiledContext(benchmark::State& state) {

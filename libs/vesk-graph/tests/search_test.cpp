@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,56 @@ TEST_F(Search, ServesOnlyWhatTheRulesLetThrough) {
   EXPECT_EQ(result.hits[0], (Hit{partly, serve::rescore(e, f, kNow) * 1.5, 3, true, false}));
   EXPECT_EQ(result.hits[1].node, open);
   EXPECT_EQ(result.hits[1].source_count, 1u);
+}
+
+TEST_F(Search, BestHitsHiddenBehindBlockedOnesAreFound) {
+  // Twenty blocked nodes and one mostly blocked node rank above the three clear ones before the
+  // filter; with a limit of 6, the 24 candidates are more than one round of filtering takes, and
+  // the clear ones are found all the same, in their order.
+  for (int i = 0; i < 20; ++i) sightings(node("topic", "beacon blocked " + std::to_string(i)), 1, kNow - i, kVault);
+  const NodeId mostly = node("topic", "beacon mostly blocked");
+  sightings(mostly, 9, kNow, kVault);
+  sightings(mostly, 1, kNow - 10 * kDay, kEditor);
+  std::vector<NodeId> clear;
+  for (int k = 1; k <= 3; ++k) {
+    clear.push_back(node("topic", "beacon clear " + std::to_string(k)));
+    sightings(clear.back(), 1, kNow - k * kDay, kEditor);
+  }
+  warm();
+  const auto result = run("beacon", 6, blocking_app("com.vault"));
+  ASSERT_EQ(result.hits.size(), 4u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(result.hits[k].node, clear[k]) << k;
+    EXPECT_DOUBLE_EQ(result.hits[k].score, 1.5 * std::exp2(-(k + 1) / 3.0)) << k;
+  }
+  EXPECT_EQ(result.hits[3].node, mostly);
+  EXPECT_DOUBLE_EQ(result.hits[3].score, 1.5 * std::exp2(-10.0 / 3.0));
+  EXPECT_EQ(result.hits[3].source_count, 1u);
+}
+
+TEST_F(Search, FilteringStopsOnlyWhenNoCandidateLeftCanEnter) {
+  // With a limit of 8 (32 candidates, 24 in the first round), the first round's 24 mostly blocked
+  // nodes already give 8 hits, but low ones: the six clear nodes that ranked below them before the
+  // filter still take the lead.
+  std::vector<NodeId> mostly;
+  for (int i = 0; i < 24; ++i) {
+    mostly.push_back(node("topic", "signal mostly " + std::to_string(i)));
+    sightings(mostly.back(), 9, kNow, kVault);
+    sightings(mostly.back(), 1, kNow - 10 * kDay, kEditor);
+  }
+  std::vector<NodeId> clear;
+  for (int k = 1; k <= 6; ++k) {
+    clear.push_back(node("topic", "signal clear " + std::to_string(k)));
+    sightings(clear.back(), 1, kNow - k * kDay, kEditor);
+  }
+  warm();
+  const auto result = run("signal", 8, blocking_app("com.vault"));
+  std::vector<NodeId> got;
+  for (const Hit& h : result.hits) got.push_back(h.node);
+  std::vector<NodeId> expected = clear;
+  expected.push_back(mostly[0]);
+  expected.push_back(mostly[1]);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(Search, EqualScoresComeOutByNodeIdAndTheCapHolds) {
