@@ -7,6 +7,6 @@
 
 namespace vesk_graph {
 
-using StoreReader = vesk_store::Store;
+using StoreReader = vesk_store::StoreReader;
 
 }  // namespace vesk_graph
