@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -208,6 +207,19 @@ void BM_CompileContext(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileContext)->Unit(benchmark::kMillisecond);
 
+// The first build after a warm: the cache reads each candidate's source tier once.
+void BM_CompileContextAfterWarm(benchmark::State& state) {
+  auto& w = world();
+  for (auto _ : state) {
+    state.PauseTiming();
+    RankingCache cache = must(RankingCache::warm(*w.store), "warm");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        must(Injection::build_scoped(*w.store, w.blocklist, cache, kNow, w.candidates(), {}, nullptr), "build"));
+  }
+}
+BENCHMARK(BM_CompileContextAfterWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The two parts of the build that read the most: the source tiers of the candidates (every
 // sighting of each) and their serving filter (the newest 64 sightings of each).
 void BM_CandidateTiers(benchmark::State& state) {
@@ -230,6 +242,17 @@ void BM_CandidateFilter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CandidateFilter)->Unit(benchmark::kMillisecond);
+
+// The filter's one store read: the newest sightings of each candidate with their provenance.
+void BM_CandidateProvenance(benchmark::State& state) {
+  auto& w = world();
+  std::vector<NodeId> nodes;
+  for (const Ranked& r : w.candidates()) nodes.push_back(r.node);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(must(w.store->node_source_provenance_many(nodes, vesk_graph::serve::kListLimit), "rows"));
+  }
+}
+BENCHMARK(BM_CandidateProvenance)->Unit(benchmark::kMillisecond);
 
 // Serving a compiled context: the copy the request handler takes under the context's lock.
 void BM_ServeCompiledContext(benchmark::State& state) {

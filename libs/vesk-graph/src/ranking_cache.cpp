@@ -49,7 +49,15 @@ std::vector<Ranked> RankingCache::top_of_type(std::int64_t now_ms, std::string_v
   return best(now_ms, limit, [id = type->second](const Hot& h) { return h.type == id; });
 }
 
-void RankingCache::record(NodeId node, std::string_view node_type, std::int64_t seen_at_ms, double half_life_days) {
+void RankingCache::record(NodeId node, std::string_view node_type, std::int64_t seen_at_ms, double half_life_days,
+                          std::optional<vesk_types::SourceKind> source_kind) {
+  if (const auto tier = tiers_.find(node); tier != tiers_.end()) {
+    if (source_kind) {
+      tier->second = std::min(tier->second, inject::tier_of_kind(source_kind->text()));
+    } else {
+      tiers_.erase(tier);
+    }
+  }
   if (const auto it = index_.find(node); it != index_.end()) {
     auto stats = entries_[it->second].stats;
     stats.frequency += 1;
@@ -63,7 +71,10 @@ void RankingCache::record(NodeId node, std::string_view node_type, std::int64_t 
                   half_life_days});
 }
 
-void RankingCache::retire(NodeId node) { remove(node); }
+void RankingCache::retire(NodeId node) {
+  remove(node);
+  tiers_.erase(node);
+}
 
 double RankingCache::half_life(std::string_view node_type) const {
   if (const auto it = half_lives_.find(node_type); it != half_lives_.end()) return it->second;

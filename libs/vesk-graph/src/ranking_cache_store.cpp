@@ -32,7 +32,15 @@ vesk_store::Result<double> RankingCache::half_life_from(StoreReader& store, std:
   return days;
 }
 
+vesk_store::Result<inject::Tier> RankingCache::source_tier(StoreReader& store, NodeId node) const {
+  if (const auto it = tiers_.find(node); it != tiers_.end()) return it->second;
+  const inject::Tier tier = VESK_TRY(inject::top_tier(store, node));
+  tiers_.emplace(node, tier);
+  return tier;
+}
+
 vesk_store::Result<bool> RankingCache::restore(StoreReader& store, NodeId node) {
+  tiers_.erase(node);
   const auto live = VESK_TRY(store.live_id(node));
   if (live != node) return false;
   auto label = VESK_TRY(store.node_label(node));
@@ -46,6 +54,7 @@ vesk_store::Result<bool> RankingCache::restore(StoreReader& store, NodeId node) 
 
 vesk_store::Result<void> RankingCache::refresh_after_forget(StoreReader& store, std::span<const NodeId> nodes) {
   for (const NodeId node : nodes) {
+    tiers_.erase(node);
     const auto stats = VESK_TRY(store.node_stats(node));
     if (!stats) {
       remove(node);

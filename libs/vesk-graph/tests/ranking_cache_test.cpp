@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
@@ -250,6 +251,40 @@ TEST_F(RankingCacheStore, RefreshAfterForgetRewritesRemovesAndAddsNothing) {
   EXPECT_EQ(cache.entry(kept)->half_life_days, 3.0);
   EXPECT_EQ(cache.entry(gone), nullptr);
   EXPECT_EQ(cache.entry(uncached), nullptr);
+}
+
+// The remembered tier follows the store: stronger with each recorded kind, read again whenever
+// something may have weakened it or the kind is not known. A sighting written behind the cache's
+// back shows when the tier is read from the store, and not while it is remembered.
+TEST_F(RankingCacheStore, SourceTierIsRememberedAndReadAgainWhenItMayHaveChanged) {
+  const NodeId n = node("topic", "remembered");
+  const FrameId f = frame(kNow);
+  sight(n, f, kNow, SourceKind::ocr);
+  RankingCache cache;
+  EXPECT_EQ(ok(cache.source_tier(store(), n)), 3);
+
+  sight(n, frame(kNow + 1), kNow + 1, SourceKind::ax);
+  EXPECT_EQ(ok(cache.source_tier(store(), n)), 3) << "remembered, not read";
+  cache.record(n, "topic", kNow + 2, 3.0, SourceKind::url);
+  EXPECT_EQ(ok(cache.source_tier(store(), n)), 2) << "a recorded kind strengthens it";
+  cache.record(n, "topic", kNow + 3, 3.0, SourceKind::ocr);
+  EXPECT_EQ(ok(cache.source_tier(store(), n)), 2) << "a weaker kind changes nothing";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } rereads[] = {
+      {"record without a kind", [&] { cache.record(n, "topic", kNow + 4, 3.0); }},
+      {"refresh after a forget", [&] { ok(cache.refresh_after_forget(store(), std::vector<NodeId>{n})); }},
+      {"restore", [&] { ok(cache.restore(store(), n)); }},
+      {"retire", [&] { cache.retire(n); }},
+  };
+  for (const auto& c : rereads) {
+    cache.record(n, "topic", kNow + 5, 3.0, SourceKind::user);
+    EXPECT_EQ(ok(cache.source_tier(store(), n)), 0) << c.what;
+    c.change();
+    EXPECT_EQ(ok(cache.source_tier(store(), n)), 2) << c.what << " reads the store again";
+  }
 }
 
 }  // namespace

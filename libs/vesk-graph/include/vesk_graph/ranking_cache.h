@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "vesk_graph/ranked.h"
+#include "vesk_graph/inject/tier.h"
 #include "vesk_graph/store_reader.h"
 #include "vesk_store/error.h"
 #include "vesk_store/knowledge/sightings.h"
 #include "vesk_types/ids.h"
+#include "vesk_types/source_kind.h"
 
 namespace vesk_graph {
 
@@ -48,7 +50,10 @@ class RankingCache {
 
   // One newly stored sighting of a live node. An existing entry counts it (the type and half-life
   // given are then ignored); otherwise a new entry starts with it.
-  void record(vesk_types::NodeId node, std::string_view node_type, std::int64_t seen_at_ms, double half_life_days);
+  // `source_kind`, when given, keeps the node's remembered source tier current; without it the
+  // tier is read again when next asked.
+  void record(vesk_types::NodeId node, std::string_view node_type, std::int64_t seen_at_ms, double half_life_days,
+              std::optional<vesk_types::SourceKind> source_kind = std::nullopt);
   // Removes the node's entry, if any.
   void retire(vesk_types::NodeId node);
   // (Re)loads the entry of a node that is live and has sightings (its own and those of nodes
@@ -58,6 +63,13 @@ class RankingCache {
   // left; a node without an entry gets none). A store error stops at that node; the ones before
   // it stay updated.
   vesk_store::Result<void> refresh_after_forget(StoreReader& store, std::span<const vesk_types::NodeId> nodes);
+
+  // The node's source tier (inject::top_tier), read from the store the first time and then
+  // remembered, so that compiling a context does not read every sighting of its busiest nodes on
+  // each build. A new sighting can only make a tier stronger (record); a forget, a restore or a
+  // retirement makes it be read again. Like every other use of the cache, call it under the mutex
+  // that guards the cache: it fills the memory it keeps.
+  vesk_store::Result<inject::Tier> source_tier(StoreReader& store, vesk_types::NodeId node) const;
 
   // The half-life of a type as cached: its own row, else "*", else 14.0. Never reads the store.
   double half_life(std::string_view node_type) const;
@@ -98,6 +110,8 @@ class RankingCache {
   std::map<std::string, std::uint32_t, std::less<>> type_ids_;
   // The decay_policy rows read, by node type; "*" holds the fallback row.
   std::map<std::string, double, std::less<>> half_lives_;
+  // Source tiers read so far, by node (source_tier); may hold nodes without an entry.
+  mutable std::unordered_map<vesk_types::NodeId, inject::Tier> tiers_;
 };
 
 }  // namespace vesk_graph

@@ -104,7 +104,7 @@ vesk_store::Result<Injection> Injection::build_scoped(StoreReader& store,
                                                       const std::unordered_set<NodeId>* scope) {
   detail::Compiled c;
   VESK_TRY(detail::compile_node_items(store, blocklist, cache, now_ms, std::move(candidates), scope, c));
-  VESK_TRY(detail::compile_transition_items(store, blocklist, now_ms, suppressed, scope, c));
+  VESK_TRY(detail::compile_transition_items(store, blocklist, cache, now_ms, suppressed, scope, c));
   const std::uint64_t total = c.served_nodes + c.transition_items;
   if (c.items.empty()) {
     Injection nothing;

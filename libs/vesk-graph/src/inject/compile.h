@@ -65,7 +65,7 @@ vesk_store::Result<void> compile_node_items(StoreReader& store, const vesk_store
 
 // "Resolved" items of the last week's commitments, blockers and open questions.
 vesk_store::Result<void> compile_transition_items(StoreReader& store, const vesk_store::blocklist::Blocklist& blocklist,
-                                                  std::int64_t now_ms,
+                                                  const RankingCache& cache, std::int64_t now_ms,
                                                   const std::unordered_set<std::int64_t>& suppressed,
                                                   const std::unordered_set<vesk_types::NodeId>* scope, Compiled& out);
 

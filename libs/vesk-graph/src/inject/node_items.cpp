@@ -92,7 +92,7 @@ vesk_store::Result<void> compile_node_items(StoreReader& store, const vesk_store
       refs.sightings.insert(refs.sightings.end(), state.support.begin(), state.support.end());
       refs.contradictions.insert(refs.contradictions.end(), state.contradictions.begin(), state.contradictions.end());
     }
-    const Tier tier = VESK_TRY(top_tier(store, node));
+    const Tier tier = VESK_TRY(cache.source_tier(store, node));
     for (const serve::Source& src : s.filtered.sources) {
       if (src.anchor > 0) {
         refs.frames.push_back(vesk_types::FrameId{src.anchor});

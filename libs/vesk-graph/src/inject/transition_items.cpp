@@ -46,7 +46,7 @@ std::optional<NodeId> support_node_of(StoreReader& store, const SemanticDifferen
 }  // namespace
 
 vesk_store::Result<void> compile_transition_items(StoreReader& store, const vesk_store::blocklist::Blocklist& blocklist,
-                                                  std::int64_t now_ms,
+                                                  const RankingCache& cache, std::int64_t now_ms,
                                                   const std::unordered_set<std::int64_t>& suppressed,
                                                   const std::unordered_set<NodeId>* scope, Compiled& out) {
   const auto since_ms = now_ms - kTransitionWindowMs;
@@ -87,7 +87,7 @@ vesk_store::Result<void> compile_transition_items(StoreReader& store, const vesk
 
     std::string text = fmt::format("- Resolved: {}", agent_text(label->second));
     const std::uint64_t tokens = estimate_tokens(text) + 1;
-    const Tier tier = VESK_TRY(top_tier(store, node));
+    const Tier tier = VESK_TRY(cache.source_tier(store, node));
     Refs& refs = out.refs[node];
     refs.states.push_back(d.state_id);
     refs.sightings.insert(refs.sightings.end(), d.sources.begin(), d.sources.end());
