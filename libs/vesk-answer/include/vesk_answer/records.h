@@ -16,9 +16,9 @@ struct Correction {
   std::int64_t feedback_id = 0;
   // "fact_wrong", "source_unsupported" or "stale"; any other text is shown to the model and
   // otherwise ignored.
-  std::string kind;
-  std::string claim;
-  std::vector<std::size_t> rejected_sources;  // zero-based indexes into the snippets
+  std::string kind{};
+  std::string claim{};
+  std::vector<std::size_t> rejected_sources{};  // zero-based indexes into the snippets
   std::int64_t cutoff_ms = 0;                 // "stale": evidence at or before it no longer counts
 
   friend bool operator==(const Correction&, const Correction&) = default;
@@ -26,17 +26,17 @@ struct Correction {
 
 // The question handed to an answerer; the caller owns it.
 struct Ask {
-  std::string question;
-  std::vector<std::string> snippets;  // snippet k is shown to the model as number k+1
+  std::string question{};
+  std::vector<std::string> snippets{};  // snippet k is shown to the model as number k+1
   // Parallel to `snippets`, the capture time of each snippet's frame; may be shorter.
-  std::vector<std::int64_t> captured_at_ms;
-  std::vector<Correction> corrections;
+  std::vector<std::int64_t> captured_at_ms{};
+  std::vector<Correction> corrections{};
 };
 
 // One reading of an unresolved claim; credentials already put back in both texts.
 struct Interpretation {
-  std::string text;
-  std::string quote;   // an exact excerpt of the snippet it rests on
+  std::string text{};
+  std::string quote{};   // an exact excerpt of the snippet it rests on
   std::size_t source;  // zero-based index of that snippet
 
   friend bool operator==(const Interpretation&, const Interpretation&) = default;
@@ -44,29 +44,29 @@ struct Interpretation {
 
 // One cited sentence of an answer, its credentials put back.
 struct Claim {
-  std::string text;
-  std::vector<std::size_t> sources;          // zero-based snippet indexes; may be empty
-  std::vector<Interpretation> alternatives;  // empty, or exactly two
+  std::string text{};
+  std::vector<std::size_t> sources{};          // zero-based snippet indexes; may be empty
+  std::vector<Interpretation> alternatives{};  // empty, or exactly two
 
   friend bool operator==(const Claim&, const Claim&) = default;
 };
 
 // The request as it left the machine.
 struct Outbound {
-  std::string endpoint;
-  std::string model;
-  std::string body;
+  std::string endpoint{};
+  std::string model{};
+  std::string body{};
   std::uint64_t redactions = 0;  // credential spans replaced in the user message
 
   friend bool operator==(const Outbound&, const Outbound&) = default;
 };
 
 struct Answer {
-  std::string text;  // the claims joined by one space, or the correction-conflict sentence
-  std::vector<Claim> claims;
+  std::string text{};  // the claims joined by one space, or the correction-conflict sentence
+  std::vector<Claim> claims{};
   std::uint64_t miscited_citations = 0;  // citation numbers that named no snippet sent
   std::uint64_t dropped_claims = 0;      // claims whose every citation was such a number
-  Outbound outbound;
+  Outbound outbound{};
 };
 
 // Why an answer failed.
