@@ -3,27 +3,10 @@
 
 #include "address.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-#include <string>
+#include "vesk_http/url.h"
 
 namespace vesk_http::address {
 namespace {
-
-struct UrlDeleter {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
-using Text = std::unique_ptr<char, TextDeleter>;
-
-Text part(CURLU* url, CURLUPart which) {
-  char* out = nullptr;
-  if (curl_url_get(url, which, &out, 0) != CURLUE_OK) return nullptr;
-  return Text(out);
-}
 
 bool is_loopback_host(std::string_view host) {
   if (host == "localhost" || host == "[::1]") return true;
@@ -40,17 +23,11 @@ bool is_loopback_host(std::string_view host) {
 }  // namespace
 
 Verdict judge(std::string_view text) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  const auto url = parse_url(text);
   if (!url) return Verdict::Refused;
-  const std::string owned(text);
-  if (curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK) return Verdict::Refused;
-  const Text scheme = part(url.get(), CURLUPART_SCHEME);
-  const Text host = part(url.get(), CURLUPART_HOST);
-  if (!scheme || !host) return Verdict::Refused;
-  const std::string_view s(scheme.get());
-  const bool loopback = is_loopback_host(host.get());
-  if (s == "https") return loopback ? Verdict::Loopback : Verdict::Remote;
-  if (s == "http" && loopback) return Verdict::Loopback;
+  const bool loopback = is_loopback_host(url->host);
+  if (url->scheme == "https") return loopback ? Verdict::Loopback : Verdict::Remote;
+  if (url->scheme == "http" && loopback) return Verdict::Loopback;
   return Verdict::Refused;
 }
 
