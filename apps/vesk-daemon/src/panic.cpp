@@ -55,6 +55,8 @@ std::string_view signal_name(int sig) noexcept {
   return "signal";
 }
 
+// No standard-error lock here: the crashing thread may hold it. One write of a line this short is
+// not interleaved with other writers.
 void write_line(const char* line, std::size_t length) noexcept {
   while (length > 0) {
     const ssize_t n = ::write(STDERR_FILENO, line, length);

@@ -33,6 +33,15 @@ TEST(ErrorValue, KeepsEachLibraryErrorsTextAndCause) {
   for (const auto& c : cases) EXPECT_EQ(chain_of(c.error), c.chain);
 }
 
+// Stands for the libraries whose errors show a message rather than a text.
+struct ClientFailure {
+  std::string message() const { return "connection refused"; }
+};
+
+TEST(ErrorValue, TakesAnyLibraryErrorThatShowsAMessage) {
+  EXPECT_EQ(Error(ClientFailure{}).text(), "connection refused");
+}
+
 TEST(ErrorValue, ContextLeavesTheErrorItWrapsUnchanged) {
   const Error inner("inner");
   const Error outer = inner.context("outer");

@@ -16,10 +16,15 @@ namespace vesk_daemon {
 
 class Error;
 
-// A library error shown by its text (IoError, the SQLite binding's error, most clients' errors).
+// A library error shown by its text (the SQLite binding's error, the protocol's read error, ...).
 template <class E>
 concept TextError = !std::is_convertible_v<E, std::string_view> && requires(const E& e) {
   { e.text() } -> std::convertible_to<std::string_view>;
+};
+// A library error shown by its message (the HTTP client's error, ...).
+template <class E>
+concept MessageError = !std::is_convertible_v<E, std::string_view> && !TextError<E> && requires(const E& e) {
+  { e.message() } -> std::convertible_to<std::string_view>;
 };
 
 class Error {
@@ -33,6 +38,9 @@ class Error {
   template <TextError E>
     requires(!std::same_as<std::remove_cvref_t<E>, vesk_base::IoError>)
   Error(const E& e) : Error(std::string(e.text())) {}  // NOLINT
+  template <MessageError E>
+    requires(!std::same_as<std::remove_cvref_t<E>, vesk_store::Error>)
+  Error(const E& e) : Error(std::string(e.message())) {}  // NOLINT
 
   // This error put under a text that says what was being done: "{text}", caused by this one.
   Error context(std::string text) const&;

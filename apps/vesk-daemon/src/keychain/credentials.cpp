@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <cassert>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "vesk_base/channel.h"
@@ -37,10 +39,15 @@ CredentialLookup lookup(vesk_store::StoreReader& reader, vesk_store::Store* writ
   auto [tx, rx] = vesk_base::channel::unbounded<std::optional<std::string>>();
   // The lookup may hang on a prompt nobody answers: it runs apart and a late answer is dropped
   // with the channel. It owns its copies of the name and the keychain and touches no store.
-  std::thread([service = std::string(service), keychain, tx = std::move(tx)]() mutable {
-    auto got = vesk_store::key::credential::get(service, *keychain);
-    (void)tx.send(got ? std::move(*got) : std::nullopt);
-  }).detach();
+  try {
+    std::thread([service = std::string(service), keychain, tx = std::move(tx)]() mutable {
+      auto got = vesk_store::key::credential::get(service, *keychain);
+      (void)tx.send(got ? std::move(*got) : std::nullopt);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to ask with: the keychain is as good as silent for this run.
+    return CredentialLookup::unanswered();
+  }
 
   auto answer = rx.recv_timeout(access.credential_wait);
   if (!answer) {
@@ -62,6 +69,8 @@ CredentialLookup::CredentialLookup(Kind kind, std::string credential, From from)
     : kind_(kind), credential_(std::move(credential)), from_(from) {}
 
 CredentialLookup CredentialLookup::found(std::string credential, From from) {
+  // Both homes hand out trimmed, non-blank credentials only.
+  assert(!credential.empty());
   return CredentialLookup(Kind::found, std::move(credential), from);
 }
 CredentialLookup CredentialLookup::absent() { return CredentialLookup(Kind::absent, {}, From::store); }
