@@ -23,6 +23,8 @@ class SqlKey {
   // Fetches the key stored for `service`, copying an earlier-name key or creating one when missing.
   static Result<SqlKey> fetch_or_create(std::string_view service);
   static Result<SqlKey> fetch_or_create(std::string_view service, vesk_platform::keychain::Keychain& keychain);
+  // The same without creating: none when neither name holds a key (for a database that exists).
+  static Result<std::optional<SqlKey>> fetch(std::string_view service, vesk_platform::keychain::Keychain& keychain);
 
   SqlKey(SqlKey&& other) noexcept;  // the source is wiped
   SqlKey& operator=(SqlKey&& other) noexcept;

@@ -66,16 +66,18 @@ SqlKey::~SqlKey() { wipe(); }
 
 void SqlKey::wipe() noexcept { detail::wipe(bytes_); }
 
-Result<SqlKey> SqlKey::fetch_or_create(std::string_view service, vesk_platform::keychain::Keychain& kc) {
+Result<std::optional<SqlKey>> SqlKey::fetch(std::string_view service, vesk_platform::keychain::Keychain& kc) {
   auto stored = VESK_TRY(fetch_stored(service, kc));
+  if (!stored) return std::nullopt;
+  std::vector<std::uint8_t>& bytes = *stored;
+  detail::WipeOnExit wipe_copy(bytes);
+  // A key of the wrong length is refused and left as it is for the user to inspect.
+  if (bytes.size() != kKeyBytes) return std::unexpected(Error(error::MalformedKey{kKeyBytes, bytes.size()}));
+  return SqlKey(std::span<const std::uint8_t, 32>(bytes.data(), kKeyBytes));
+}
 
-  if (stored) {
-    std::vector<std::uint8_t>& bytes = *stored;
-    detail::WipeOnExit wipe_copy(bytes);
-    // A key of the wrong length is refused and left as it is for the user to inspect.
-    if (bytes.size() != kKeyBytes) return std::unexpected(Error(error::MalformedKey{kKeyBytes, bytes.size()}));
-    return SqlKey(std::span<const std::uint8_t, 32>(bytes.data(), kKeyBytes));
-  }
+Result<SqlKey> SqlKey::fetch_or_create(std::string_view service, vesk_platform::keychain::Keychain& kc) {
+  if (auto stored = VESK_TRY(fetch(service, kc))) return std::move(*stored);
 
   std::array<std::uint8_t, kKeyBytes> fresh{};
   errno = 0;

@@ -1,0 +1,33 @@
+// Dispatch: the command a first argument names, or else the daemon.
+#include <fmt/format.h>
+
+#include "vesk_daemon/entry.h"
+#include "vesk_daemon/run_daemon.h"
+
+namespace vesk_daemon {
+namespace {
+
+constexpr std::string_view kAnswerKeyRefused = "Answers are provided by Vesk; provider keys are not accepted.";
+
+// The commands whose own code is still to come answer so, plainly, instead of starting the daemon.
+Result<void> not_built(Command command) {
+  return std::unexpected(Error(fmt::format("veskd {}: this command is not built yet", word_of(command))));
+}
+
+}  // namespace
+
+Result<void> run(std::span<const std::string> args) {
+  if (args.empty()) return run_daemon(args);
+  const auto command = command_word(args.front());
+  // An unknown word or a run length in seconds starts the daemon.
+  if (!command) return run_daemon(args);
+  switch (*command) {
+    case Command::answer_key:
+      // Never reads a key: the answer service's credential is the installation's own.
+      return std::unexpected(Error(std::string(kAnswerKeyRefused)));
+    default:
+      return not_built(*command);
+  }
+}
+
+}  // namespace vesk_daemon
