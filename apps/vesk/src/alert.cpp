@@ -1,0 +1,96 @@
+// The modal alert.
+#include "vesk_app/alert.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <cassert>
+
+#include "vesk_app/ink.h"
+
+namespace vesk_app {
+
+Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent), on_close(std::move(spec.on_close)) {
+  assert(!spec.buttons.isEmpty());
+  setWindowTitle(QStringLiteral("Vesk"));
+  setModal(true);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(20, 18, 20, 16);
+  outer->setSpacing(16);
+  if (spec.critical) {
+    auto* mark = new QLabel();
+    mark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
+    outer->addWidget(mark, 0, Qt::AlignTop);
+  }
+  auto* column = new QVBoxLayout();
+  column->setSpacing(10);
+  outer->addLayout(column);
+
+  message_ = new QLabel(spec.message);
+  message_->setTextFormat(Qt::PlainText);
+  message_->setWordWrap(true);
+  QFont bold = message_->font();
+  bold.setPointSizeF(13);
+  bold.setWeight(QFont::DemiBold);
+  message_->setFont(bold);
+  message_->setFixedWidth(380);
+  column->addWidget(message_);
+
+  informative_ = new QLabel(spec.informative);
+  informative_->setTextFormat(Qt::PlainText);
+  informative_->setWordWrap(true);
+  informative_->setFixedWidth(380);
+  informative_->setVisible(!spec.informative.isEmpty());
+  column->addWidget(informative_);
+
+  if (spec.accessory != nullptr) column->addWidget(spec.accessory);
+
+  auto* row = new QHBoxLayout();
+  row->setSpacing(8);
+  row->addStretch(1);
+  for (int i = 0; i < spec.buttons.size(); ++i) buttons_.push_back(new QPushButton(spec.buttons[i]));
+  // The first button is the default and stands rightmost.
+  for (int i = static_cast<int>(buttons_.size()) - 1; i >= 0; --i) {
+    QPushButton* b = buttons_[static_cast<std::size_t>(i)];
+    b->setAutoDefault(false);
+    if (i == spec.destructive) {
+      QPalette p = b->palette();
+      p.setColor(QPalette::ButtonText, Ink::color(Ink::Colour::flag));
+      b->setPalette(p);
+    }
+    connect(b, &QPushButton::clicked, this, [this, i] {
+      chosen_ = i;
+      accept();
+    });
+    row->addWidget(b);
+  }
+  buttons_.front()->setDefault(true);
+  column->addSpacing(6);
+  column->addLayout(row);
+}
+
+QString Alert::message() const { return message_->text(); }
+QString Alert::informative() const { return informative_->text(); }
+
+QPushButton* Alert::button(const QString& title) const {
+  for (QPushButton* b : buttons_)
+    if (b->text() == title) return b;
+  return nullptr;
+}
+
+QStringList Alert::button_titles() const {
+  QStringList titles;
+  for (QPushButton* b : buttons_) titles << b->text();
+  return titles;
+}
+
+int run_alert(AlertSpec spec, QWidget* parent) {
+  Alert alert(std::move(spec), parent);
+  alert.exec();
+  if (alert.on_close) alert.on_close();
+  return alert.chosen();
+}
+
+}  // namespace vesk_app
