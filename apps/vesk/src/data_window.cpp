@@ -68,6 +68,32 @@ QString count_or_unavailable(const Reply& reply, std::string_view name, const QS
 
 }  // namespace
 
+QString storage_totals(const Reply& status) {
+  return QStringLiteral("Screenshots  ") + size_or_unavailable(status, "pixel_bytes", "%.0f MB of 5120 MB") +
+         QStringLiteral("\nDatabase     ") + size_or_unavailable(status, "db_bytes", "%.0f MB, uncapped") +
+         QStringLiteral("\n") + count_or_unavailable(status, "frames", QStringLiteral("frames")) + QStringLiteral(", ") +
+         count_or_unavailable(status, "nodes", QStringLiteral("entities"));
+}
+
+QString retention_text(const Reply& status) {
+  const auto days = known_count(status, "retention_days");
+  const auto expired = known_count(status, "expired_pixel_frames");
+  QString text = days ? QStringLiteral("Screenshot pixels are retained for ") + QString::number(*days) + QStringLiteral(" days. ")
+                      : QStringLiteral("The screenshot retention period is unavailable. ");
+  const auto next = number_member(status, "next_pixel_expiry_ms");
+  if (!expired)
+    text += QStringLiteral("The number of expired screenshot payloads is unavailable.");
+  else if (*expired >= 1)
+    text += QString::number(*expired) + QStringLiteral(" screenshot payload") +
+            (*expired == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) + QStringLiteral(" expired now.");
+  else if (next)
+    text += QStringLiteral("The next screenshot pixels expire ") + medium_date_short_time(static_cast<std::int64_t>(*next)) +
+            QStringLiteral(".");
+  else
+    text += QStringLiteral("There are no stored screenshot pixels waiting to expire.");
+  return text;
+}
+
 DataWindow::DataWindow(DaemonClient& client) : client_(client) {}
 
 DataWindow::~DataWindow() { delete panel_; }
@@ -251,29 +277,10 @@ void DataWindow::add_storage(QVBoxLayout* stack) {
       return;
     }
     if (retry) retry->hide();
-    if (totals)
-      totals->setText(QStringLiteral("Screenshots  ") + size_or_unavailable(*reply, "pixel_bytes", "%.0f MB of 5120 MB") +
-                      QStringLiteral("\nDatabase     ") + size_or_unavailable(*reply, "db_bytes", "%.0f MB, uncapped") +
-                      QStringLiteral("\n") + count_or_unavailable(*reply, "frames", QStringLiteral("frames")) +
-                      QStringLiteral(", ") + count_or_unavailable(*reply, "nodes", QStringLiteral("entities")));
-    const auto days = known_count(*reply, "retention_days");
-    const auto expired = known_count(*reply, "expired_pixel_frames");
-    self->expired_frames_ = expired.value_or(0);
+    if (totals) totals->setText(storage_totals(*reply));
+    self->expired_frames_ = known_count(*reply, "expired_pixel_frames").value_or(0);
     self->expired_bytes_ = known_count(*reply, "expired_pixel_bytes").value_or(0);
-    QString text = days ? QStringLiteral("Screenshot pixels are retained for ") + QString::number(*days) + QStringLiteral(" days. ")
-                        : QStringLiteral("The screenshot retention period is unavailable. ");
-    const auto next = number_member(*reply, "next_pixel_expiry_ms");
-    if (!expired)
-      text += QStringLiteral("The number of expired screenshot payloads is unavailable.");
-    else if (*expired >= 1)
-      text += QString::number(*expired) + QStringLiteral(" screenshot payload") +
-              (*expired == 1 ? QStringLiteral(" is") : QStringLiteral("s are")) + QStringLiteral(" expired now.");
-    else if (next)
-      text += QStringLiteral("The next screenshot pixels expire ") +
-              medium_date_short_time(static_cast<std::int64_t>(*next)) + QStringLiteral(".");
-    else
-      text += QStringLiteral("There are no stored screenshot pixels waiting to expire.");
-    if (retention) retention->setText(text);
+    if (retention) retention->setText(retention_text(*reply));
     if (self->delete_expired_) self->delete_expired_->setEnabled(self->expired_frames_ > 0);
   });
   stack->addWidget(ts::meta(QStringLiteral("Encrypted, in a documented, open format, and it stays here."), kTextW));

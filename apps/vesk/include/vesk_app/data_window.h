@@ -24,6 +24,12 @@ namespace vesk_app {
 
 class InkLabel;
 
+// The three monospaced lines of the storage totals of a status reply; a size or count the daemon
+// could not measure (missing, not an integer, or negative) reads "unavailable".
+QString storage_totals(const Reply& status);
+// The retention sentence of a status reply.
+QString retention_text(const Reply& status);
+
 class DataWindow : public QObject {
  public:
   static constexpr int kWidth = 560;
