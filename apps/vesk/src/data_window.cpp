@@ -15,6 +15,7 @@
 #include "vesk_app/alert.h"
 #include "vesk_app/display_formats.h"
 #include "vesk_app/ink_widgets.h"
+#include "vesk_app/layouts.h"
 #include "vesk_app/presentation_mode.h"
 #include "vesk_app/reply_lists.h"
 #include "vesk_app/text_styles.h"
@@ -144,10 +145,7 @@ void DataWindow::build_panel() {
 void DataWindow::reload() {
   if (!stack_) return;
   auto* layout = static_cast<QVBoxLayout*>(stack_->layout());
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  empty_layout(layout);
   reload_id_ = QUuid::createUuid();
   delivery_ids_.clear();
   delivery_details_.clear();

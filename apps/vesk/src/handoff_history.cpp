@@ -10,6 +10,7 @@
 #include "vesk_app/data_window.h"
 #include "vesk_app/display_formats.h"
 #include "vesk_app/ink_widgets.h"
+#include "vesk_app/layouts.h"
 #include "vesk_app/text_styles.h"
 
 namespace vesk_app {
@@ -214,10 +215,7 @@ void DataWindow::toggle_delivery(int index, QPushButton* button) {
     return;
   }
   auto* layout = detail->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  empty_layout(layout);
   detail->show();
   title(QStringLiteral("Hide details"));
   QPointer<InkLabel> label = detail_label(QStringLiteral("Loading handoff details\u2026"));

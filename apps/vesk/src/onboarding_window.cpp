@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "vesk_app/ink_widgets.h"
+#include "vesk_app/layouts.h"
 #include "vesk_app/presentation_mode.h"
 #include "vesk_app/reply_lists.h"
 #include "vesk_app/status_texts.h"
@@ -165,7 +166,7 @@ void OnboardingWindow::render_step() {
   // The page is rebuilt whole on every render.
   auto* fresh = new QWidget();
   column_->replaceWidget(page_, fresh);
-  page_->deleteLater();
+  retire(page_);
   page_ = fresh;
   command_by_tag_.clear();
   auto* col = new QVBoxLayout(fresh);

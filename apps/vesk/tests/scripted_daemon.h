@@ -3,10 +3,10 @@
 // with error replies for chosen operations and a gate that holds an operation's replies back.
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +35,23 @@ class ScriptedDaemon {
     std::lock_guard lock(mutex_);
     replies_.insert_or_assign(op, std::move(reply));
   }
+  // A reply for the next request of the operation only; such replies are used in order.
+  void answer_next(const std::string& op, proto::Response reply) {
+    std::lock_guard lock(mutex_);
+    next_[op].push_back(std::move(reply));
+  }
   void fail(const std::string& op) { answer(op, proto::Response::error("refused")); }
+  // Requests of the operation wait until released: one at a time, or all from then on.
   void hold(const std::string& op) {
     std::lock_guard lock(mutex_);
-    held_.insert(op);
+    held_[op] = 0;
+  }
+  void release_one(const std::string& op) {
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = held_.find(op); it != held_.end()) ++it->second;
+    }
+    released_.notify_all();
   }
   void release(const std::string& op) {
     {
@@ -63,15 +76,25 @@ class ScriptedDaemon {
   proto::Response reply_to(const proto::Request& r) {
     const std::string op(r.wire_name());
     std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return !held_.contains(op); });
+    released_.wait(lock, [&] {
+      auto held = held_.find(op);
+      return held == held_.end() || held->second > 0;
+    });
+    if (auto held = held_.find(op); held != held_.end()) --held->second;
+    if (auto queued = next_.find(op); queued != next_.end() && !queued->second.empty()) {
+      proto::Response reply = std::move(queued->second.front());
+      queued->second.pop_front();
+      return reply;
+    }
     auto it = replies_.find(op);
     return it == replies_.end() ? proto::Response::ok() : it->second.clone();
   }
 
-  mutable std::mutex mutex_;  // guards replies_ and held_: the daemon's thread reads, the test writes
+  mutable std::mutex mutex_;  // guards replies_, next_ and held_: the daemon's thread reads, the test writes
   std::condition_variable released_;
   std::map<std::string, proto::Response> replies_;
-  std::set<std::string> held_;
+  std::map<std::string, std::deque<proto::Response>> next_;
+  std::map<std::string, int> held_;  // operation -> requests released to go ahead
   std::unique_ptr<vesk_testing::FakeDaemon> daemon_;
 };
 
