@@ -18,6 +18,8 @@ Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent), on_close(std::m
   setModal(true);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(20, 18, 20, 16);
+  // Sized to its content, wrapped texts at their full height.
+  outer->setSizeConstraint(QLayout::SetFixedSize);
   outer->setSpacing(16);
   if (spec.critical) {
     auto* mark = new QLabel();
@@ -46,6 +48,8 @@ Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent), on_close(std::m
   column->addWidget(informative_);
 
   if (spec.accessory != nullptr) column->addWidget(spec.accessory);
+  // Wrapped texts keep their whole height whatever width the accessory asks for.
+  for (QLabel* label : {message_, informative_}) label->setMinimumHeight(label->heightForWidth(380));
 
   auto* row = new QHBoxLayout();
   row->setSpacing(8);

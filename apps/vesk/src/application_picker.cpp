@@ -28,6 +28,7 @@ ApplicationPicker::ApplicationPicker(std::vector<InstalledApplication> applicati
   filter_ = new QLineEdit();
   filter_->setPlaceholderText(QStringLiteral("Filter"));
   filter_->setClearButtonEnabled(true);
+  filter_->setMinimumHeight(28);
   column->addWidget(filter_);
 
   list_ = new QListWidget();

@@ -162,8 +162,10 @@ void PrivacyExclusionsWindow::build() {
   stack->addLayout(segments);
 
   heading_ = styled(QString(), Ink::Colour::text, 20, QFont::DemiBold);
+  heading_->setWordWrap(true);
+  heading_->setFixedWidth(552);
   stack->addWidget(heading_);
-  explanation_ = new InkLabel(QString(), Ink::Colour::text2);
+  explanation_ = styled(QString(), Ink::Colour::text2, 13, QFont::Normal);
   explanation_->setWordWrap(true);
   explanation_->setFixedWidth(552);
   stack->addWidget(explanation_);
@@ -179,7 +181,7 @@ void PrivacyExclusionsWindow::build() {
   connect(table_, &QListWidget::itemSelectionChanged, this, [this] { selection_changed(); });
   stack->addWidget(table_, 1);
 
-  empty_ = new InkLabel(QStringLiteral("No application exclusions yet."), Ink::Colour::text2);
+  empty_ = styled(QStringLiteral("No application exclusions yet."), Ink::Colour::text2, 13, QFont::Normal);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setFixedWidth(552);
   empty_->hide();
@@ -187,7 +189,7 @@ void PrivacyExclusionsWindow::build() {
 
   auto* load_row = new QVBoxLayout();
   load_row->setSpacing(8);
-  load_state_ = new InkLabel(QStringLiteral("Loading privacy exclusions\u2026"), Ink::Colour::text2);
+  load_state_ = styled(QStringLiteral("Loading privacy exclusions\u2026"), Ink::Colour::text2, 13, QFont::Normal);
   load_state_->setWordWrap(true);
   load_state_->setAlignment(Qt::AlignCenter);
   load_state_->setFixedWidth(552);

@@ -158,7 +158,7 @@ TEST_F(OnboardingWindowTest, MouseAloneThroughEveryPageSendsTheChosenTiers) {
     ASSERT_NE(box, nullptr) << b.tier;
     EXPECT_EQ(box->isChecked(), b.ticked) << b.tier;
   }
-  EXPECT_NE(readiness.find("Raw screen text, redacted of credentials"), std::string::npos);
+  EXPECT_NE(readiness.find("Raw screen text, without credentials or blocked apps."), std::string::npos);
   click(w->page()->findChild<QCheckBox*>("tier:answers"));
   click(w->page()->findChild<QCheckBox*>("tier:embeddings"));
 
