@@ -12,7 +12,7 @@
 
 namespace vesk_app {
 
-Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent), on_close(std::move(spec.on_close)) {
+Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent) {
   assert(!spec.buttons.isEmpty());
   setWindowTitle(QStringLiteral("Vesk"));
   setModal(true);
@@ -91,9 +91,10 @@ QStringList Alert::button_titles() const {
 }
 
 int run_alert(AlertSpec spec, QWidget* parent) {
+  const std::function<void()> on_close = std::move(spec.on_close);
   Alert alert(std::move(spec), parent);
   alert.exec();
-  if (alert.on_close) alert.on_close();
+  if (on_close) on_close();
   return alert.chosen();
 }
 

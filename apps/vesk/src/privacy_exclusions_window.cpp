@@ -150,6 +150,12 @@ void PrivacyExclusionsWindow::build() {
   for (int i = 0; i < 3; ++i) {
     auto* b = new QPushButton(QString::fromUtf8(kCopy[static_cast<std::size_t>(i)].segment));
     b->setCheckable(true);
+    // The selected segment also reads in a heavier weight, in either palette.
+    connect(b, &QPushButton::toggled, b, [b](bool on) {
+      QFont f = b->font();
+      f.setWeight(on ? QFont::DemiBold : QFont::Normal);
+      b->setFont(f);
+    });
     b->setChecked(i == 0);
     sections_->addButton(b, i);
     segments->addWidget(b);

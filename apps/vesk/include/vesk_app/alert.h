@@ -32,7 +32,6 @@ class Alert : public QDialog {
   QPushButton* button(const QString& title) const;
   QStringList button_titles() const;
   int chosen() const { return chosen_; }
-  std::function<void()> on_close;
 
  private:
   QLabel* message_ = nullptr;
