@@ -12,8 +12,8 @@
 
 namespace vesk_app {
 
-Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent) {
-  assert(!spec.buttons.isEmpty());
+Alert::Alert(AlertParts parts, QWidget* parent) : QDialog(parent) {
+  assert(!parts.buttons.isEmpty());
   setWindowTitle(QStringLiteral("Vesk"));
   setModal(true);
   auto* outer = new QHBoxLayout(this);
@@ -21,7 +21,7 @@ Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent) {
   // Sized to its content, wrapped texts at their full height.
   outer->setSizeConstraint(QLayout::SetFixedSize);
   outer->setSpacing(16);
-  if (spec.critical) {
+  if (parts.critical) {
     auto* mark = new QLabel();
     mark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
     outer->addWidget(mark, 0, Qt::AlignTop);
@@ -30,7 +30,7 @@ Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent) {
   column->setSpacing(10);
   outer->addLayout(column);
 
-  message_ = new QLabel(spec.message);
+  message_ = new QLabel(parts.message);
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(true);
   QFont bold = message_->font();
@@ -40,26 +40,26 @@ Alert::Alert(AlertSpec spec, QWidget* parent) : QDialog(parent) {
   message_->setFixedWidth(380);
   column->addWidget(message_);
 
-  informative_ = new QLabel(spec.informative);
+  informative_ = new QLabel(parts.informative);
   informative_->setTextFormat(Qt::PlainText);
   informative_->setWordWrap(true);
   informative_->setFixedWidth(380);
-  informative_->setVisible(!spec.informative.isEmpty());
+  informative_->setVisible(!parts.informative.isEmpty());
   column->addWidget(informative_);
 
-  if (spec.accessory != nullptr) column->addWidget(spec.accessory);
+  if (parts.accessory != nullptr) column->addWidget(parts.accessory);
   // Wrapped texts keep their whole height whatever width the accessory asks for.
   for (QLabel* label : {message_, informative_}) label->setMinimumHeight(label->heightForWidth(380));
 
   auto* row = new QHBoxLayout();
   row->setSpacing(8);
   row->addStretch(1);
-  for (int i = 0; i < spec.buttons.size(); ++i) buttons_.push_back(new QPushButton(spec.buttons[i]));
+  for (int i = 0; i < parts.buttons.size(); ++i) buttons_.push_back(new QPushButton(parts.buttons[i]));
   // The first button is the default and stands rightmost.
   for (int i = static_cast<int>(buttons_.size()) - 1; i >= 0; --i) {
     QPushButton* b = buttons_[static_cast<std::size_t>(i)];
     b->setAutoDefault(false);
-    if (i == spec.destructive) {
+    if (i == parts.destructive) {
       QPalette p = b->palette();
       p.setColor(QPalette::ButtonText, Ink::color(Ink::Colour::flag));
       b->setPalette(p);
@@ -90,9 +90,9 @@ QStringList Alert::button_titles() const {
   return titles;
 }
 
-int run_alert(AlertSpec spec, QWidget* parent) {
-  const std::function<void()> on_close = std::move(spec.on_close);
-  Alert alert(std::move(spec), parent);
+int run_alert(AlertParts parts, QWidget* parent) {
+  const std::function<void()> on_close = std::move(parts.on_close);
+  Alert alert(std::move(parts), parent);
   alert.exec();
   if (on_close) on_close();
   return alert.chosen();

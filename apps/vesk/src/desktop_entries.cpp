@@ -136,11 +136,19 @@ std::vector<InstalledApplication> installed_applications() {
   return apps;
 }
 
-std::optional<InstalledApplication> installed_application(std::string_view bundle_id) {
+const InstalledApplication* find_application(const std::vector<InstalledApplication>& applications,
+                                             std::string_view bundle_id) {
   const QString wanted = QString::fromUtf8(bundle_id.data(), static_cast<qsizetype>(bundle_id.size()));
-  for (InstalledApplication& app : installed_applications())
-    if (app.bundle_id.compare(wanted, Qt::CaseInsensitive) == 0) return std::move(app);
-  return std::nullopt;
+  for (const InstalledApplication& app : applications)
+    if (app.bundle_id.compare(wanted, Qt::CaseInsensitive) == 0) return &app;
+  return nullptr;
+}
+
+std::optional<InstalledApplication> installed_application(std::string_view bundle_id) {
+  const auto applications = installed_applications();
+  const InstalledApplication* app = find_application(applications, bundle_id);
+  if (app == nullptr) return std::nullopt;
+  return *app;
 }
 
 QIcon application_icon(const InstalledApplication& application) {

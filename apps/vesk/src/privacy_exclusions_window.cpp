@@ -280,6 +280,9 @@ void PrivacyExclusionsWindow::reload() {
 void PrivacyExclusionsWindow::fill_rows() {
   table_->clear();
   const Mode m = mode();
+  // Read once for all rows: each row names its application from these.
+  const auto applications = m == Mode::applications && !rules_.empty() ? installed_applications()
+                                                                         : std::vector<InstalledApplication>{};
   for (const Rule& rule : rules_) {
     QString title = rule.value;
     QIcon icon;
@@ -288,7 +291,7 @@ void PrivacyExclusionsWindow::fill_rows() {
       case Mode::websites: icon = symbols::website(); break;
       case Mode::window_titles: icon = symbols::window_title(); break;
       case Mode::applications: {
-        const auto app = installed_application(rule.value.toStdString());
+        const InstalledApplication* app = find_application(applications, rule.value.toStdString());
         title = app ? app->row_name() : QStringLiteral("Application not currently installed");
         icon = app ? application_icon(*app) : symbols::missing_application();
         detail = rule.value;

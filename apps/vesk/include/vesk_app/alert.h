@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace vesk_app {
 
-struct AlertSpec {
+struct AlertParts {
   QString message{};
   QString informative{};
   QStringList buttons{};          // at least one; the first is the default
@@ -25,7 +25,7 @@ struct AlertSpec {
 
 class Alert : public QDialog {
  public:
-  explicit Alert(AlertSpec spec, QWidget* parent = nullptr);
+  explicit Alert(AlertParts parts, QWidget* parent = nullptr);
   QString message() const;
   QString informative() const;
   // The button with this exact title, or null.
@@ -36,11 +36,11 @@ class Alert : public QDialog {
  private:
   QLabel* message_ = nullptr;
   QLabel* informative_ = nullptr;
-  std::vector<QPushButton*> buttons_;  // in the spec's order; owned by the dialog
+  std::vector<QPushButton*> buttons_;  // in the order given; owned by the dialog
   int chosen_ = -1;
 };
 
 // Runs the alert modally: the index of the chosen button, -1 when it was closed otherwise.
-int run_alert(AlertSpec spec, QWidget* parent = nullptr);
+int run_alert(AlertParts parts, QWidget* parent = nullptr);
 
 }  // namespace vesk_app

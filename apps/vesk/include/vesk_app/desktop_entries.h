@@ -41,7 +41,10 @@ std::optional<InstalledApplication> read_desktop_entry(const std::filesystem::pa
 
 // Every installed application (listed or not), ordered by row name ignoring case.
 std::vector<InstalledApplication> installed_applications();
-// The installed application whose identifier matches, ignoring ASCII case; none when none does.
+// The application among these whose identifier matches, ignoring ASCII case; none when none does.
+const InstalledApplication* find_application(const std::vector<InstalledApplication>& applications,
+                                             std::string_view bundle_id);
+// The same among the installed applications.
 std::optional<InstalledApplication> installed_application(std::string_view bundle_id);
 
 // The entry's icon, else a plain application mark.
