@@ -300,7 +300,8 @@ TEST_F(DataWindowTest, EightHandoffsShowThreeAndTheRestOnRequest) {
   window.show();
   ASSERT_TRUE(loaded());
   EXPECT_EQ(window.delivery_ids().size(), 8u);
-  EXPECT_EQ(visible_texts("handoff_line").size(), 3);
+  // Views a layout takes in are shown a moment later.
+  ASSERT_TRUE(pump_until([&] { return visible_texts("handoff_line").size() == 3; }));
   EXPECT_TRUE(visible_texts("handoff_line")[0].endsWith("0 evidence references \u00B7 100 tokens  \u00B7  0 left out"));
   const auto earlier = buttons("Show earlier handoffs");
   ASSERT_EQ(earlier.size(), 1u);
@@ -314,7 +315,7 @@ TEST_F(DataWindowTest, EightHandoffsShowThreeAndTheRestOnRequest) {
   daemon.answer("recent_deliveries", deliveries(3));
   window.reload();
   ASSERT_TRUE(loaded());
-  EXPECT_EQ(visible_texts("handoff_line").size(), 3);
+  ASSERT_TRUE(pump_until([&] { return visible_texts("handoff_line").size() == 3; }));
   EXPECT_TRUE(buttons("Show earlier handoffs").empty());
 }
 
@@ -360,7 +361,7 @@ TEST_F(DataWindowTest, OnlyTheLatestDetailRequestWrites) {
   // The second request reaches the daemon once the first has been answered and handed over.
   ASSERT_TRUE(pump_until([&] { return daemon.requests_of("inspect_context_package").size() == 2; }));
   QApplication::processEvents();
-  EXPECT_TRUE(visible_texts("").join("\n").contains("Loading handoff details\u2026"));
+  ASSERT_TRUE(pump_until([&] { return visible_texts("").join("\n").contains("Loading handoff details\u2026"); }));
   EXPECT_FALSE(visible_texts("").join("\n").contains("Policy   first"));
   daemon.release("inspect_context_package");
   ASSERT_TRUE(pump_until([&] { return visible_texts("").join("\n").contains("Policy   second"); }));

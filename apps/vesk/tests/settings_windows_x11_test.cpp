@@ -136,8 +136,9 @@ TEST_P(SettingsWindowsX11Test, Onboarding) {
   click(w.continue_button());
   ASSERT_TRUE(settled());
   ASSERT_TRUE(w.continue_button()->isEnabled());
-  // Everything fits the fixed panel: the footer is inside it, below the page.
-  EXPECT_LE(w.page()->geometry().bottom(), w.continue_button()->geometry().top());
+  // Everything fits the fixed panel: once laid out, the footer is inside it, below the page.
+  EXPECT_TRUE(pump_until([&] { return w.page()->geometry().bottom() <= w.continue_button()->geometry().top(); }))
+      << w.page()->geometry().bottom() << " " << w.continue_button()->geometry().top();
   shoot(w.panel(), name("onboarding-readiness"));
   click(w.continue_button());
   ASSERT_EQ(w.step(), 7);
