@@ -6,6 +6,7 @@
 
 #include "vesk_app/app_delegate.h"
 #include "vesk_app/environment.h"
+#include "vesk_app/settings_windows.h"
 #include "vesk_app/single_instance.h"
 #include "vesk_app/user_defaults.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   vesk_app::AppDelegate delegate;
+  vesk_app::SettingsWindows settings(delegate);
   delegate.launch();
   return app.exec();
 }

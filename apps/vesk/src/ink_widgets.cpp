@@ -138,6 +138,11 @@ InkLabel::InkLabel(const QString& text, Ink::Colour colour, QWidget* parent) : Q
   apply();
 }
 
+void InkLabel::set_colour(Ink::Colour colour) {
+  colour_ = colour;
+  apply();
+}
+
 void InkLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (palette_event(event)) apply();

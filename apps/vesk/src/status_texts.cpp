@@ -14,20 +14,24 @@ constexpr std::array<Tier, 4> kTiers = {{
     {"answers", "Answers", "Turn on answer generation?",
      "Your question, and the lines of screen text that matched it, go to a hosted model. Passwords and keys are "
      "removed before sending. With this off, asking a question searches your memory and shows what it found, "
-     "without sending anything to a model."},
+     "without sending anything to a model.",
+     "Your question and the screen text that matched it, without passwords or keys."},
     {"embeddings", "Entity names", "Send entity names to a model?",
      "The NAMES of things Vesk has recorded \u2014 projects, files, issues, people \u2014 are sent on a timer so "
      "related ones can be grouped. No screen text is sent. Turning it on splits coarse clusters; it never creates "
-     "them."},
+     "them.",
+     "The names of things Vesk recorded. No screen text."},
     {"relations", "Screen text", "Send raw screen text to a model?",
      "This changes what Vesk can honestly say about itself. Today: pixels never leave, the database never leaves, "
      "RAW SCREEN TEXT never leaves. With this on, screen text does leave \u2014 redacted of credentials, filtered by "
      "your blocklist, bounded, and only from apps you have not blocked. It is what finds decisions, tasks and open "
-     "questions instead of just names."},
+     "questions instead of just names.",
+     "Raw screen text, without credentials or blocked apps."},
     {"profile", "Profile", "Let a model write about you?",
      "Entity NAMES from your graph are sent to a model, which writes a few sentences about your work. No screen "
      "text is sent. Every sentence must cite things in your own graph; ones that cite anything else are discarded "
-     "before they are stored. Forgetting anything it cites deletes the whole paragraph."},
+     "before they are stored. Forgetting anything it cites deletes the whole paragraph.",
+     "Entity names, to write about your work. No screen text."},
 }};
 
 constexpr std::string_view kDot = "  \u00B7  ";  // two spaces, a middle dot, two spaces

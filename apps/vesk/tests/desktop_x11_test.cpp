@@ -18,7 +18,9 @@
 
 #include "qt_support.h"
 #include "vesk_app/app_delegate.h"
+#include "vesk_app/bundled_service.h"
 #include "vesk_app/hotkey.h"
+#include "vesk_app/user_defaults.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_testing/fake_daemon.h"
 #include "vesk_testing/scoped_env.h"
@@ -245,6 +247,8 @@ TEST_F(DesktopX11Test, ProgramShowsOnlyItsTrayItemAndFollowsTheState) {
     return proto::Response::Ok{};
   });
   daemon.set_watch_greeting(proto::Response(proto::Response::Capture{true, 1, "subscribed", true}));
+  // A returning user: registration has run before, so no onboarding is offered at launch.
+  ASSERT_TRUE(UserDefaults::set(kRegisteredVersionKey, QStringLiteral("1")));
   const int before = dot_pixels();
   Child program({VESK_APP_BINARY});
   ASSERT_TRUE(program.started());

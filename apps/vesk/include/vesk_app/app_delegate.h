@@ -33,6 +33,7 @@ struct WindowHooks {
   std::function<void()> open_data;
   std::function<void()> open_privacy;
   std::function<void(bool preview)> show_onboarding;
+  std::function<void()> show_connections;  // onboarding's agent-connection page
   std::function<void()> start_interjections;
   std::function<void()> suppress_for_presentation;
   std::function<void(const QString&)> update_capture_status;

@@ -65,6 +65,7 @@ class InkLabel : public QLabel {
  public:
   InkLabel(const QString& text, Ink::Colour colour, QWidget* parent = nullptr);
   Ink::Colour colour() const { return colour_; }
+  void set_colour(Ink::Colour colour);
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -33,6 +33,7 @@ struct Tier {
   std::string_view label;
   std::string_view confirm_title;
   std::string_view confirm_text;
+  std::string_view sends;  // what leaves the machine while it is on, in one line
 };
 // The four hosted tiers in menu order.
 std::span<const Tier> tier_order();

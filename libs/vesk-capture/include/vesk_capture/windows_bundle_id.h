@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vesk_platform/x11_window_list.h"
+#include "vesk_types/app_identifier.h"
 
 namespace vesk_capture::windows {
 
@@ -15,8 +16,7 @@ namespace vesk_capture::windows {
 std::optional<std::string> bundle_identifier(const vesk_platform::x11::WindowRecord& window,
                                              const std::optional<vesk_platform::x11::ProcessInfo>& process);
 
-// The identifier the built-in privacy rules use for the Linux build of an application they name
-// (1Password, Bitwarden); any other identifier comes back unchanged. ASCII case is ignored.
-std::string rule_identifier(std::string_view identifier);
+// The identifier the built-in privacy rules use for the Linux build of an application they name.
+using vesk_types::rule_identifier;
 
 }  // namespace vesk_capture::windows
