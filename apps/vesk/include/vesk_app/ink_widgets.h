@@ -65,6 +65,10 @@ class InkLabel : public QLabel {
  public:
   InkLabel(const QString& text, Ink::Colour colour, QWidget* parent = nullptr);
   Ink::Colour colour() const { return colour_; }
+  void set_colour(Ink::Colour colour) {
+    colour_ = colour;
+    apply();
+  }
 
  protected:
   void changeEvent(QEvent* event) override;
