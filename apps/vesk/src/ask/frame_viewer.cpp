@@ -43,7 +43,7 @@ void AskWindow::show_frame(const Origin& origin, const std::optional<Reply>& rep
   if (place) ins_stack_->add(note(QString::fromStdString(*place), w));
   const auto captured = static_cast<std::int64_t>(number_member(*reply, "captured_at_ms").value_or(0));
   const auto expires = static_cast<std::int64_t>(number_member(*reply, "expires_at_ms").value_or(0));
-  ins_stack_->add(note(QStringLiteral("captured ") + Style::captured(captured)));
+  ins_stack_->add(note(QStringLiteral("captured ") + Style::captured(captured), w));
   ins_stack_->add(spacer(12));
 
   std::optional<QImage> image;

@@ -151,13 +151,15 @@ void AskWindow::add_merge_choices(QWidget* card, std::int64_t id, std::int64_t a
     auto* nv = new QVBoxLayout(names);
     nv->setContentsMargins(0, 0, 0, 0);
     nv->setSpacing(3);
-    auto* name_label = wrapping(name, 13.5, Ink::Colour::text, inner - 140);
+    auto* use = InkButton::make(QStringLiteral("Use this name"), InkButton::Tone::quiet);
+    // The names wrap 140 short of the card, or sooner where this system's button is wider.
+    const int names_width = std::min(inner - 140, inner - 12 - use->sizeHint().width());
+    auto* name_label = wrapping(name, 13.5, Ink::Colour::text, names_width);
     name_label->setToolTip(name);
     nv->addWidget(name_label);
     nv->addWidget(note(QString::number(count) + QStringLiteral(" observation") + (count == 1 ? QString() : QStringLiteral("s")),
-                       inner - 140));
+                       names_width));
     h->addWidget(names, 0, Qt::AlignVCenter);
-    auto* use = InkButton::make(QStringLiteral("Use this name"), InkButton::Tone::quiet);
     use->setFocusPolicy(Qt::NoFocus);
     use->setFixedHeight(28);
     use->setObjectName(QString::number(node));

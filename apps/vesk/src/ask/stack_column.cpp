@@ -17,10 +17,10 @@ StackColumn::StackColumn(int spacing)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setWidgetResizable(true);
+  scroll_->setWidget(column_);
+  // The panel's ground shows through: setWidget turns the column's own fill on.
   scroll_->viewport()->setAutoFillBackground(false);
   column_->setAutoFillBackground(false);
-  scroll_->setWidget(column_);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }
 
 QWidget* StackColumn::at(int index) const {
