@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <deque>
+#include <ostream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@
 #include "vesk_testing/fake_daemon.h"
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
+
+// Test failures print texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace vesk_app_test {
 
@@ -78,6 +82,15 @@ inline QAbstractButton* find_button(QWidget* root, const QString& title) {
   for (auto* b : root->findChildren<QAbstractButton*>())
     if (b->text().trimmed() == title && shown_under(b, root)) return b;
   return nullptr;
+}
+
+// The views of a class without its own meta-object (rows, choosers) under `root`, shown ones only.
+template <class T>
+std::vector<T*> shown_views(QWidget* root) {
+  std::vector<T*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w); t != nullptr && shown_under(w, root)) out.push_back(t);
+  return out;
 }
 
 // Replies by operation name: a JSON reply text, or "" for an error reply.
