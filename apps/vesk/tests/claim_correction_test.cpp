@@ -105,7 +105,7 @@ TEST_F(AskTest, ACorrectionSurvivesRedrawsAndALateReceiptIsDropped) {
         {"text":"The server reset it.","quote":"reset by peer","frame_id":7},
         {"text":"The client closed it.","quote":"client closed","frame_id":8}]}]})");
   QTest::mouseClick(find_button(window->column(), "Details & corrections"), Qt::LeftButton);
-  QTest::mouseClick(find_button(window->column(), "Where is this wrong?"), Qt::LeftButton);
+  QTest::mouseClick(find_button(window->correction_views().at(1), "Where is this wrong?"), Qt::LeftButton);
   QTest::mouseClick(find_button(window->column(), "The source does not support it"), Qt::LeftButton);
   ASSERT_EQ(held.pending.size(), 1u);
   EXPECT_EQ(held.pending[0].line, R"({"op":"correct_claim","claim_text":"A.","judgement":"source_unsupported","frame_ids":[4]})");
@@ -130,8 +130,8 @@ TEST_F(AskTest, ACorrectionSurvivesRedrawsAndALateReceiptIsDropped) {
   QTest::mouseClick(find_button(window->column(), "Hide details"), Qt::LeftButton);
   QTest::mouseClick(find_button(window->column(), "Details & corrections"), Qt::LeftButton);
   window->open_entity({9, "vesk", "repo", 1});
-  window->restore_top();
-  QTest::mouseClick(find_button(window->column(), "Details & corrections"), Qt::LeftButton);
+  window->restore_top();  // the details stay open
+  held.pending.clear();   // the page's own requests
   EXPECT_EQ(window->correction_views().at(1)->state(), want.first);
   EXPECT_EQ(window->correction_views().at(2)->state(), want.second);
   EXPECT_TRUE(joined(window->column()).contains("Rejecting one interpretation does not confirm the other."));
