@@ -65,7 +65,9 @@ TEST_F(AskTest, EachSearchOutcomeHasItsOwnScreen) {
     window->close();
     window->show();
     window->search(QString::fromUtf8(c.query));
-    if (c.sent) ASSERT_TRUE(column_shows(c.shown.front())) << c.query;
+    if (c.sent) {
+      ASSERT_TRUE(column_shows(c.shown.front())) << c.query;
+    }
     EXPECT_EQ(texts(window->column()), c.shown) << c.query;
     EXPECT_EQ(window->is_compact(), c.compact) << c.query;
     EXPECT_EQ(daemon.requests_of("search").size(), before + (c.sent ? 1 : 0)) << c.query;

@@ -5,30 +5,23 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
 #include "ask_support.h"
 #include "vesk_app/ask/frame_view.h"
+#include "vesk_app/ask/neighbourhood_view.h"
 
 namespace vesk_app::ask {
 namespace {
 
+using vesk_app_test::dark_palette;
 using vesk_app_test::find_button;
 using vesk_app_test::HeldReplies;
 
-QPalette dark_palette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0x14, 0x17, 0x1C));
-  p.setColor(QPalette::WindowText, QColor(0xE7, 0xE9, 0xED));
-  p.setColor(QPalette::Base, QColor(0x1A, 0x1E, 0x24));
-  p.setColor(QPalette::Text, QColor(0xE7, 0xE9, 0xED));
-  p.setColor(QPalette::PlaceholderText, QColor(0x78, 0x80, 0x8D));
-  p.setColor(QPalette::Button, QColor(0x1A, 0x1E, 0x24));
-  p.setColor(QPalette::ButtonText, QColor(0xE7, 0xE9, 0xED));
-  return p;
-}
 
 class AskShots : public ::testing::Test {
  protected:
@@ -115,6 +108,10 @@ TEST_F(AskShots, EveryScreenInBothPalettes) {
       {"text":"client.rs:42 error: connection reset by peer","x":0.05,"y":0.325,"w":0.5,"h":0.04},
       {"text":"let delay","x":0.05,"y":0.425,"w":0.3,"h":0.04}]})");
     shoot(w, "ask-answer-frame");
+    if (auto* area = qobject_cast<QScrollArea*>(w.column()->parentWidget()->parentWidget())) {
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      shoot(w, "ask-answer-evidence");
+    }
 
     w.open_entity({2, "src/net/client.rs", "file", 12});
     held.answer("proposals", R"({"kind":"proposals","proposals":[{"id":5,"node_type":"file","a_id":2,"b_id":8,"a_label":"src/net/client.rs","a_sources":12,"b_label":"net/client.rs","b_sources":3,"method":"alias"}]})");
@@ -127,6 +124,13 @@ TEST_F(AskShots, EveryScreenInBothPalettes) {
       {"frame_id":6,"observed_at_ms":1764999900000,"app_name":"Code","context":"client.rs — vesk"},
       {"frame_id":0,"observed_at_ms":1764990000000,"app_name":"Claude Code"}]})");
     shoot(w, "ask-entity");
+    // The same page scrolled to its graph and relations.
+    auto graphs = vesk_app_test::shown_views<NeighbourhoodView>(w.column());
+    auto* area = qobject_cast<QScrollArea*>(w.column()->parentWidget()->parentWidget());
+    if (!graphs.empty() && area != nullptr) {
+      area->verticalScrollBar()->setValue(graphs[0]->y() - 40);
+      shoot(w, "ask-entity-graph");
+    }
 
     w.open_inbox();
     held.answer("proposals", R"({"kind":"proposals","proposals":[{"id":5,"node_type":"file","a_id":2,"b_id":8,"a_label":"src/net/client.rs","a_sources":12,"b_label":"net/client.rs","b_sources":3,"method":"embedding"}]})");

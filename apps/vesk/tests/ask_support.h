@@ -150,9 +150,10 @@ struct DialogLog {
     d.prompt = [this](const AskDialogs::Alert& a, const QString& initial) -> std::optional<QString> {
       shown.push_back(a);
       if (typed.empty()) return initial;
-      auto t = typed.front();
+      const bool answered = typed.front().has_value();
+      const QString text = typed.front().value_or(QString());
       typed.pop_front();
-      return t;
+      return answered ? std::optional(text) : std::nullopt;
     };
     return d;
   }

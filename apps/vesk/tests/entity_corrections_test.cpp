@@ -73,7 +73,9 @@ TEST(ForgetAfterCheck, TellsNoAnswerDoneUntouchedAndHalfWay) {
   for (const Case& c : cases) {
     const ForgetOutcome o = forget_outcome(10, c.remaining, c.known_gone, c.known);
     EXPECT_EQ(o.kind, c.kind) << c.remaining.value_or(-1) << " " << c.known_gone.value_or(-1);
-    if (c.kind == K::partly_done) EXPECT_EQ(o.gone, c.gone);
+    if (c.kind == K::partly_done) {
+      EXPECT_EQ(o.gone, c.gone);
+    }
   }
   EXPECT_EQ(forget_outcome(10, 4, 0, 10).informative("vesk"),
             "6 of 10 frame(s) are already gone and 4 remain. Deleting is one transaction per frame, so this is a real "

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vesk_app/ask/ask_style.h"
+#include "vesk_app/ask/stack_column.h"
 #include "vesk_app/ink_widgets.h"
 
 namespace vesk_app::ask {
@@ -115,21 +116,7 @@ void ClaimCorrectionView::add_button(QLayout* into, const QString& title, std::f
 }
 
 void ClaimCorrectionView::render() {
-  while (QLayoutItem* item = layout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    } else if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) {
-          w->hide();
-          w->deleteLater();
-        }
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  empty_layout(layout_);
   using K = State::Kind;
   if (state_.kind == K::saving) {
     add_label(QStringLiteral("Saving correction\u2026"), true);

@@ -10,6 +10,7 @@
 
 #include "vesk_app/ask/ask_style.h"
 #include "vesk_app/ask/ask_window.h"
+#include "vesk_app/ask/inbox_texts.h"
 #include "vesk_app/ask/neighbourhood_view.h"
 #include "vesk_app/ask/result_rows.h"
 #include "vesk_app/ask/stack_column.h"
@@ -116,22 +117,9 @@ void AskWindow::show_proposals(const Origin& origin, QPointer<QLabel> slot, cons
   at = at < 0 ? stack_->count() : at + 1;
   const int w = width();
   for (const Reply* p : kept) {
-    const auto pid = int_member(*p, "id");
-    const auto a_id = int_member(*p, "a_id");
-    const auto b_id = int_member(*p, "b_id");
-    const auto a = string_member(*p, "a_label");
-    const auto b = string_member(*p, "b_label");
-    if (!pid || !a_id || !b_id || !a || !b) continue;
-    auto* card = new QWidget();
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    card->setObjectName(QStringLiteral("pair:%1:%2").arg(*a_id).arg(*b_id));
-    v->addWidget(wrapping(QStringLiteral("Do these names refer to the same thing?"), 13.5, Ink::Colour::text, w - 14), 0,
-                 Qt::AlignLeft);
-    add_merge_choices(card, *pid, *a_id, QString::fromStdString(*a), int_member(*p, "a_sources").value_or(0), *b_id,
-                      QString::fromStdString(*b), int_member(*p, "b_sources").value_or(0), w - 14);
+    const auto proposal = MergeCard::of(*p);
+    if (!proposal) continue;
+    QWidget* card = merge_card(*proposal, 4, w - 14, QString());
     stack_->insert(at++, new Row(w, {card}, false));
   }
   stack_->insert(at, spacer(10));

@@ -113,22 +113,9 @@ void AskWindow::show_inbox_proposals(QPointer<QLabel> status, QPointer<QWidget> 
   const int w = width();
   for (std::int64_t i = 0; i < s; ++i) {
     const Reply& p = *all[static_cast<std::size_t>(i)];
-    const auto pid = int_member(p, "id");
-    const auto a_id = int_member(p, "a_id");
-    const auto b_id = int_member(p, "b_id");
-    const auto a = string_member(p, "a_label");
-    const auto b = string_member(p, "b_label");
-    if (!pid || !a_id || !b_id || !a || !b) continue;
-    auto* card = new QWidget();
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
-    v->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    card->setObjectName(QStringLiteral("pair:%1:%2").arg(*a_id).arg(*b_id));
-    v->addWidget(wrapping(QStringLiteral("Do these names refer to the same thing?"), 13.5, Ink::Colour::text, w), 0, Qt::AlignLeft);
-    v->addWidget(note(merge_method(string_member(p, "method")), w), 0, Qt::AlignLeft);
-    add_merge_choices(card, *pid, *a_id, QString::fromStdString(*a), int_member(p, "a_sources").value_or(0), *b_id,
-                      QString::fromStdString(*b), int_member(p, "b_sources").value_or(0), w);
+    const auto proposal = MergeCard::of(p);
+    if (!proposal) continue;
+    auto* card = merge_card(*proposal, 10, w, merge_method(string_member(p, "method")));
     stack_->insert(at++, card);
   }
   const QString footer =
@@ -139,9 +126,17 @@ void AskWindow::show_inbox_proposals(QPointer<QLabel> status, QPointer<QWidget> 
   stack_->insert(at, note(footer, w, Ink::Colour::text2));
 }
 
-void AskWindow::add_merge_choices(QWidget* card, std::int64_t id, std::int64_t a_id, const QString& a, std::int64_t an,
-                                  std::int64_t b_id, const QString& b, std::int64_t bn, int inner) {
-  auto* v = static_cast<QVBoxLayout*>(card->layout());
+QWidget* AskWindow::merge_card(const MergeCard& proposal, int spacing, int inner, const QString& how) {
+  auto* card = new QWidget();
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(spacing);
+  v->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  card->setObjectName(QStringLiteral("pair:%1:%2").arg(proposal.a_id).arg(proposal.b_id));
+  v->addWidget(wrapping(QStringLiteral("Do these names refer to the same thing?"), 13.5, Ink::Colour::text, inner), 0,
+               Qt::AlignLeft);
+  if (!how.isEmpty()) v->addWidget(note(how, inner), 0, Qt::AlignLeft);
+  const std::int64_t id = proposal.id;
   const auto name_row = [&](std::int64_t node, const QString& name, std::int64_t count) {
     auto* row = new QWidget();
     auto* h = new QHBoxLayout(row);
@@ -173,8 +168,8 @@ void AskWindow::add_merge_choices(QWidget* card, std::int64_t id, std::int64_t a
     h->addStretch();
     v->addWidget(row, 0, Qt::AlignLeft);
   };
-  name_row(a_id, a, an);
-  name_row(b_id, b, bn);
+  name_row(proposal.a_id, proposal.a, proposal.a_sources);
+  name_row(proposal.b_id, proposal.b, proposal.b_sources);
   auto* separate_row = new QWidget();
   auto* sh = new QHBoxLayout(separate_row);
   sh->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +186,7 @@ void AskWindow::add_merge_choices(QWidget* card, std::int64_t id, std::int64_t a
   feedback->setObjectName(QStringLiteral("merge-feedback"));
   feedback->hide();
   v->addWidget(feedback, 0, Qt::AlignLeft);
+  return card;
 }
 
 void AskWindow::judge(QPushButton* sender, std::int64_t proposal, std::optional<std::int64_t> keep, const QString& settled) {
@@ -225,15 +221,8 @@ void AskWindow::judge(QPushButton* sender, std::int64_t proposal, std::optional<
                  if (self->generation_ != stamp) return;
                  if (reply && string_member(*reply, "kind") == "ok") {
                    if (!card_ref) return;
-                   auto* layout = card_ref->layout();
-                   while (QLayoutItem* item = layout->takeAt(0)) {
-                     if (QWidget* w = item->widget()) {
-                       w->hide();
-                       w->deleteLater();
-                     }
-                     delete item;
-                   }
-                   layout->addWidget(note(settled, self->width()));
+                   empty_layout(card_ref->layout());
+                   card_ref->layout()->addWidget(note(settled, self->width()));
                    if (const auto state = string_member(*reply, "state")) {
                      const QStringList pieces = QString::fromStdString(*state).split(QLatin1Char(':'), Qt::SkipEmptyParts);
                      bool ok = false;
@@ -259,13 +248,7 @@ void AskWindow::retire_cards(std::int64_t node, QWidget* except) {
       if (piece.toLongLong(&ok) == node && ok) names = true;
     }
     if (!names) continue;
-    while (QLayoutItem* item = view->layout()->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-        w->hide();
-        w->deleteLater();
-      }
-      delete item;
-    }
+    empty_layout(view->layout());
     view->layout()->addWidget(note(QStringLiteral("no longer applies \u2014 one of these was just merged"), width()));
   }
 }

@@ -9,6 +9,17 @@
 
 namespace vesk_app::ask {
 
+std::optional<MergeCard> MergeCard::of(const Reply& p) {
+  const auto id = int_member(p, "id");
+  const auto a_id = int_member(p, "a_id");
+  const auto b_id = int_member(p, "b_id");
+  const auto a = string_member(p, "a_label");
+  const auto b = string_member(p, "b_label");
+  if (!id || !a_id || !b_id || !a || !b) return std::nullopt;
+  return MergeCard{*id, *a_id, *b_id, QString::fromStdString(*a), QString::fromStdString(*b),
+                   int_member(p, "a_sources").value_or(0), int_member(p, "b_sources").value_or(0)};
+}
+
 QString merge_method(const std::optional<std::string>& method) {
   if (!method) return QStringLiteral("Vesk did not say how it found this");
   if (*method == "embedding") return QStringLiteral("a model thought these two names look alike");

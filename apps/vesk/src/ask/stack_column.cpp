@@ -8,6 +8,18 @@
 
 namespace vesk_app::ask {
 
+void empty_layout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+      empty_layout(inner);
+    }
+    delete item;
+  }
+}
+
 StackColumn::StackColumn(int spacing)
     : scroll_(new QScrollArea()), column_(new QWidget()), layout_(new QVBoxLayout(column_)), spacing_(spacing) {
   layout_->setContentsMargins(0, 0, 0, 0);
@@ -21,6 +33,10 @@ StackColumn::StackColumn(int spacing)
   // The panel's ground shows through: setWidget turns the column's own fill on.
   scroll_->viewport()->setAutoFillBackground(false);
   column_->setAutoFillBackground(false);
+}
+
+StackColumn::~StackColumn() {
+  if (scroll_ && scroll_->parent() == nullptr) delete scroll_.data();
 }
 
 QWidget* StackColumn::at(int index) const {
@@ -43,15 +59,6 @@ void StackColumn::insert(int index, QWidget* view) {
 // Two gaps of the column's spacing stand around a spacer, so the spacer makes up the rest.
 void StackColumn::custom_spacing_after_last(int gap) { add(spacer(std::max(0, gap - 2 * spacing_))); }
 
-void StackColumn::remove_all() {
-  while (QLayoutItem* item = layout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-}
 
 void StackColumn::remove(QWidget* view) {
   const int i = index_of(view);

@@ -37,6 +37,7 @@ class InkLabel;
 namespace ask {
 
 class KeyPanel;
+struct MergeCard;
 class Row;
 class StackColumn;
 
@@ -193,8 +194,9 @@ class AskWindow : public QObject {
   // The inbox (inbox.cpp).
   void show_inbox_proposals(QPointer<QLabel> status, QPointer<QWidget> retry, const std::optional<Reply>& reply);
   void show_recognised(QPointer<QLabel> status, QPointer<QWidget> retry, const std::optional<Reply>& reply);
-  void add_merge_choices(QWidget* card, std::int64_t id, std::int64_t a_id, const QString& a, std::int64_t an,
-                         std::int64_t b_id, const QString& b, std::int64_t bn, int inner);
+  // A decision card: the question, how it was found (when given), the two names to keep and
+  // the separate choice, with the card's identifier naming both nodes.
+  QWidget* merge_card(const MergeCard& proposal, int spacing, int inner, const QString& how);
   void judge(QPushButton* sender, std::int64_t proposal, std::optional<std::int64_t> keep, const QString& settled);
   void retire_cards(std::int64_t node, QWidget* except);
 

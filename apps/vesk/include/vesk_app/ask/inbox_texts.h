@@ -17,6 +17,14 @@ namespace vesk_app::ask {
 // The kinds listed under "what it recognises".
 inline const std::set<std::string> kForegroundKinds = {"person", "org", "project", "repo", "task", "decision", "open_question"};
 
+// One merge proposal as a card needs it: none when a required member is missing.
+struct MergeCard {
+  std::int64_t id = 0, a_id = 0, b_id = 0;
+  QString a, b;
+  std::int64_t a_sources = 0, b_sources = 0;  // 0 when absent
+  static std::optional<MergeCard> of(const Reply& proposal);
+};
+
 // "a model thought these two names look alike", "found by …", …; none: "Vesk did not say how it found this".
 QString merge_method(const std::optional<std::string>& method);
 // The nodes grouped by kind ("?" when missing), reply order kept within a group; groups in the
