@@ -17,9 +17,6 @@
 namespace vesk_app::ask {
 namespace {
 
-constexpr int kQuiet = static_cast<int>(InkButton::Tone::quiet);
-constexpr int kPrimary = static_cast<int>(InkButton::Tone::primary);
-
 QString qs(const std::optional<std::string>& s) { return QString::fromStdString(s.value_or("")); }
 
 }  // namespace
@@ -78,7 +75,7 @@ void AskWindow::render_ask_failure(const QString& question, const QString& code,
                          QStringLiteral("."),
                      w));
   if (retryable || access) {
-    stack_->add(button(QStringLiteral("Retry"), kQuiet, [this] {
+    stack_->add(button(QStringLiteral("Retry"), InkButton::Tone::quiet, [this] {
       if (failed_question_) ask(*failed_question_);
     }));
   } else {
@@ -103,7 +100,7 @@ void AskWindow::render_answer(const Reply& reply) {
   stack_->add(wrapping(qs(string_member(reply, "answer")), 16, Ink::Colour::text, w));
   stack_->custom_spacing_after_last(16);
   stack_->add(button(answer_details_expanded_ ? QStringLiteral("Hide details") : QStringLiteral("Details & corrections"),
-                     kQuiet, [this] { toggle_answer_details(); }));
+                     InkButton::Tone::quiet, [this] { toggle_answer_details(); }));
 
   auto* details = new QWidget();
   auto* d = new QVBoxLayout(details);
@@ -157,7 +154,7 @@ void AskWindow::render_answer(const Reply& reply) {
     for (const Reply* s : sources)
       if (QWidget* row = entity_row(*s, true)) d->addWidget(row, 0, Qt::AlignLeft);
   }
-  auto* copy = button(QStringLiteral("Copy for agent"), kPrimary, [this] { copy_for_agent(); });
+  auto* copy = button(QStringLiteral("Copy for agent"), InkButton::Tone::primary, [this] { copy_for_agent(); });
   copy->setFixedHeight(28);
   d->addWidget(copy, 0, Qt::AlignLeft);
   d->addWidget(note(QStringLiteral("Copies this answer and source summaries. Screenshots and hidden screen text stay local."), w),

@@ -26,6 +26,10 @@ QString Style::medium_date_short_time(std::int64_t ms) {
          locale.toString(at.time(), QLocale::ShortFormat);
 }
 
+QString plural(std::int64_t n, const QString& word) {
+  return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
 InkLabel* wrapping(const QString& text, double points, Ink::Colour colour, int width, bool mono, QFont::Weight weight) {
   auto* l = new InkLabel(text, colour);
   l->setFont(text_styles::font(points, weight, mono));

@@ -315,8 +315,8 @@ void AskWindow::report(const std::optional<Reply>& reply, const QString& fallbac
 
 QString AskWindow::field_text() const { return field_ != nullptr ? field_->text() : QString(); }
 
-InkButton* AskWindow::button(const QString& title_text, int tone, std::function<void()> action) {
-  auto* b = InkButton::make(title_text, static_cast<InkButton::Tone>(tone));
+InkButton* AskWindow::button(const QString& title_text, InkButton::Tone tone, std::function<void()> action) {
+  auto* b = InkButton::make(title_text, tone);
   b->setFocusPolicy(Qt::NoFocus);
   QObject::connect(b, &QPushButton::clicked, this, std::move(action));
   return b;

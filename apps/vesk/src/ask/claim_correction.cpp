@@ -5,12 +5,6 @@
 #include "vesk_app/daemon_client.h"
 
 namespace vesk_app::ask {
-namespace {
-
-constexpr int kQuiet = static_cast<int>(InkButton::Tone::quiet);
-
-}  // namespace
-
 void AskWindow::correct_claim(int tag, const QString& judgement, std::optional<ClaimCorrectionView::Interpretation> reading) {
   const auto claim = claim_correction_by_tag_.find(tag);
   if (claim == claim_correction_by_tag_.end()) return;
@@ -94,7 +88,7 @@ void AskWindow::show_correction_memory(const QString& kind, std::int64_t id, con
     int i = 1;
     for (std::int64_t frame : ids) {
       if (frame < 1) continue;
-      ins_stack_->add(button(QStringLiteral("Open source ") + QString::number(i++), kQuiet, [this, frame] {
+      ins_stack_->add(button(QStringLiteral("Open source ") + QString::number(i++), InkButton::Tone::quiet, [this, frame] {
         if (correction_memory_origin_) open_frame(frame, *correction_memory_origin_);
       }));
     }
@@ -104,7 +98,7 @@ void AskWindow::show_correction_memory(const QString& kind, std::int64_t id, con
                            w));
   } else {
     ins_stack_->add(note(QStringLiteral("This ") + kind + QStringLiteral(" is unavailable. Its evidence may have been removed or excluded."), w));
-    ins_stack_->add(button(QStringLiteral("Try again"), kQuiet, [this, kind, id] { open_correction_memory(kind, id); }));
+    ins_stack_->add(button(QStringLiteral("Try again"), InkButton::Tone::quiet, [this, kind, id] { open_correction_memory(kind, id); }));
   }
   ins_stack_->layout_and_scroll_to_top();
 }

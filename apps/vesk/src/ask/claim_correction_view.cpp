@@ -11,10 +11,6 @@
 namespace vesk_app::ask {
 namespace {
 
-QString plural(std::int64_t n, const QString& word) {
-  return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
 std::vector<std::int64_t> positive_sorted(std::vector<std::int64_t> ids) {
   std::erase_if(ids, [](std::int64_t id) { return id < 1; });
   std::sort(ids.begin(), ids.end());

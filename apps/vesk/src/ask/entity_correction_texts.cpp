@@ -2,16 +2,10 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "vesk_app/ask/ask_style.h"
 #include "vesk_app/ask/entity_corrections.h"
 
 namespace vesk_app::ask {
-namespace {
-
-QString plural(std::int64_t n, const QString& word) {
-  return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
-}  // namespace
 
 QString rename_note(const Reply& renamed, const QString& label) {
   const std::int64_t sources = int_member(renamed, "sources").value_or(0);

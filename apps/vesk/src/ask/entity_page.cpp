@@ -20,10 +20,6 @@
 namespace vesk_app::ask {
 namespace {
 
-QString plural(std::int64_t n, const QString& word) {
-  return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
 QString local(double ms, const QString& pattern) {
   return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(static_cast<std::int64_t>(ms)), pattern);
 }
@@ -36,8 +32,6 @@ QString provenance(const std::optional<std::string>& extractor) {
   if (e.startsWith(QLatin1String("ax-"))) return QStringLiteral("derived from the page itself, not guessed");
   return QStringLiteral("recorded by ") + e;
 }
-
-constexpr int kQuiet = static_cast<int>(InkButton::Tone::quiet);
 
 }  // namespace
 
@@ -68,7 +62,7 @@ void AskWindow::open_entity(const Origin& origin) {
   QPointer<QLabel> header = note(origin.kind + QStringLiteral("  \u00B7  ") + plural(origin.sources, QStringLiteral("source")));
   stack_->add(header);
   const std::int64_t id = origin.id;
-  stack_->add(button(QStringLiteral("Rename"), kQuiet, [this, id] { start_rename(id); }));
+  stack_->add(button(QStringLiteral("Rename"), InkButton::Tone::quiet, [this, id] { start_rename(id); }));
   auto* forget = InkButton::make(QStringLiteral("Forget everything about this"), InkButton::Tone::destructive);
   forget->setFocusPolicy(Qt::NoFocus);
   QObject::connect(forget, &QPushButton::clicked, this, [this, forget, id] { start_forget_entity(forget, id); });

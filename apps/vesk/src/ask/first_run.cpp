@@ -10,16 +10,6 @@
 #include "vesk_app/daemon_client.h"
 
 namespace vesk_app::ask {
-namespace {
-
-constexpr int kQuiet = static_cast<int>(InkButton::Tone::quiet);
-
-QString plural(std::int64_t n, const QString& word) {
-  return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
-}  // namespace
-
 void AskWindow::show_first_run() {
   show();
   set_compact(false);
@@ -35,7 +25,7 @@ void AskWindow::show_first_run() {
                                       "verify the answer against the exact local evidence."),
                        13.5, Ink::Colour::text, w));
   stack_->add(spacer(12));
-  auto* example = button(QStringLiteral("Ask: What was I working on?"), kQuiet, [this] {
+  auto* example = button(QStringLiteral("Ask: What was I working on?"), InkButton::Tone::quiet, [this] {
     const QString question = QStringLiteral("What was I working on?");
     field_->setText(question);
     ask(question);
@@ -45,16 +35,16 @@ void AskWindow::show_first_run() {
   stack_->add(example);
   QPointer<QLabel> status = note(QStringLiteral("Checking your local memory\u2026"), w);
   stack_->add(status);
-  stack_->add(button(QStringLiteral("Check memory again"), kQuiet, [this] { show_first_run(); }));
+  stack_->add(button(QStringLiteral("Check memory again"), InkButton::Tone::quiet, [this] { show_first_run(); }));
   stack_->add(spacer(16));
   auto* links = new QWidget();
   auto* h = new QHBoxLayout(links);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
-  h->addWidget(button(QStringLiteral("Connect an agent"), kQuiet, [this] {
+  h->addWidget(button(QStringLiteral("Connect an agent"), InkButton::Tone::quiet, [this] {
     if (on_open_agent_connections) on_open_agent_connections();
   }));
-  h->addWidget(button(QStringLiteral("Privacy exclusions"), kQuiet, [this] {
+  h->addWidget(button(QStringLiteral("Privacy exclusions"), InkButton::Tone::quiet, [this] {
     if (on_open_privacy_exclusions) on_open_privacy_exclusions();
   }));
   stack_->add(links);

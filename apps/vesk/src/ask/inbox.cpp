@@ -20,7 +20,6 @@
 namespace vesk_app::ask {
 namespace {
 
-constexpr int kQuiet = static_cast<int>(InkButton::Tone::quiet);
 constexpr std::int64_t kCards = 25;
 
 // A rounded track with a fill `fraction` of its width.
@@ -68,7 +67,7 @@ void AskWindow::open_inbox() {
   stack_->add(text_styles::section(QStringLiteral("waiting on you")));
   QPointer<QLabel> proposals_status = wrapping(QStringLiteral("Loading uncertain items\u2026"), 12, Ink::Colour::text2, w);
   stack_->add(proposals_status);
-  QPointer<QWidget> retry_proposals = button(QStringLiteral("Retry inbox"), kQuiet, [this] { open_inbox(); });
+  QPointer<QWidget> retry_proposals = button(QStringLiteral("Retry inbox"), InkButton::Tone::quiet, [this] { open_inbox(); });
   retry_proposals->hide();
   stack_->add(retry_proposals);
   QPointer self(this);
@@ -80,7 +79,7 @@ void AskWindow::open_inbox() {
   QPointer<QLabel> recognised_status =
       wrapping(QStringLiteral("Loading recognised people and work\u2026"), 12, Ink::Colour::text2, w);
   stack_->add(recognised_status);
-  QPointer<QWidget> retry_recognised = button(QStringLiteral("Retry recognised items"), kQuiet, [this] { open_inbox(); });
+  QPointer<QWidget> retry_recognised = button(QStringLiteral("Retry recognised items"), InkButton::Tone::quiet, [this] { open_inbox(); });
   retry_recognised->hide();
   stack_->add(retry_recognised);
   send(requests::top(200), [self, stamp, recognised_status, retry_recognised](std::optional<Reply> reply) {

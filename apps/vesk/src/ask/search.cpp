@@ -35,7 +35,7 @@ void AskWindow::search(const QString& text) {
       self->state(QStringLiteral("Could not search local memory"),
                   QStringLiteral("Vesk could not complete the search \u2014 its daemon is unreachable or could not open "
                                  "your memory. Nothing was looked at, and your query is preserved."));
-      self->stack_->add(self->button(QStringLiteral("Retry"), 0, [w = self.data()] { w->retry_search(); }));
+      self->stack_->add(self->button(QStringLiteral("Retry"), InkButton::Tone::quiet, [w = self.data()] { w->retry_search(); }));
       self->stack_->layout_and_scroll_to_top();
       return;
     }

@@ -59,7 +59,6 @@ void StackColumn::insert(int index, QWidget* view) {
 // Two gaps of the column's spacing stand around a spacer, so the spacer makes up the rest.
 void StackColumn::custom_spacing_after_last(int gap) { add(spacer(std::max(0, gap - 2 * spacing_))); }
 
-
 void StackColumn::remove(QWidget* view) {
   const int i = index_of(view);
   if (i < 0) return;

@@ -22,6 +22,9 @@ QString expires(std::int64_t ms);   // "MMMM d"
 QString medium_date_short_time(std::int64_t ms);
 }  // namespace Style
 
+// "1 source", "2 sources": the count and the word, with an "s" unless the count is 1.
+QString plural(std::int64_t n, const QString& word);
+
 // A wrapping label of `points` (system font, or monospaced) that wraps at `width`.
 InkLabel* wrapping(const QString& text, double points, Ink::Colour colour, int width, bool mono = false,
                    QFont::Weight weight = QFont::Normal);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vesk_app/ask/claim_correction_view.h"
+#include "vesk_app/ink_widgets.h"
 #include "vesk_app/reply.h"
 #include "vesk_app/request_lines.h"
 
@@ -31,8 +32,6 @@ class QWidget;
 namespace vesk_app {
 
 class DaemonClient;
-class InkButton;
-class InkLabel;
 
 namespace ask {
 
@@ -154,7 +153,7 @@ class AskWindow : public QObject {
   QRect visible_frame() const;
   bool key_equivalent(QKeyEvent* event);
   bool eventFilter(QObject* watched, QEvent* event) override;
-  InkButton* button(const QString& title, int tone, std::function<void()> action);
+  InkButton* button(const QString& title, InkButton::Tone tone, std::function<void()> action);
 
   // Search rows (search.cpp).
   void retry_search();
