@@ -3,6 +3,8 @@
 
 #include <QHBoxLayout>
 #include <algorithm>
+#include <cassert>
+#include <functional>
 
 #include "vesk_app/ask/ask_style.h"
 #include "vesk_app/ask/stack_column.h"
@@ -10,6 +12,10 @@
 
 namespace vesk_app::ask {
 namespace {
+
+[[maybe_unused]] bool ascending_positive(const std::vector<std::int64_t>& ids) {
+  return std::ranges::adjacent_find(ids, std::greater_equal<>()) == ids.end() && (ids.empty() || ids.front() >= 1);
+}
 
 std::vector<std::int64_t> positive_sorted(std::vector<std::int64_t> ids) {
   std::erase_if(ids, [](std::int64_t id) { return id < 1; });
@@ -73,6 +79,8 @@ void ClaimCorrectionView::set_interpretations(std::vector<Interpretation> readin
 }
 
 void ClaimCorrectionView::set_evidence(std::optional<Evidence> evidence) {
+  assert(!evidence || (ascending_positive(evidence->frames) && ascending_positive(evidence->nodes) &&
+                       ascending_positive(evidence->relations)));
   evidence_ = std::move(evidence);
   render();
 }
