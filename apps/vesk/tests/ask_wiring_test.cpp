@@ -28,6 +28,10 @@ TEST(AskWiring, TheHooksMakeThePanelOnFirstUseAndChainTheSuppression) {
   EXPECT_EQ(earlier, 1);
   delegate.hooks.open_ask();  // the shortcut brings it back
   EXPECT_TRUE(slot->panel()->isVisible());
+  int privacy = 0;
+  delegate.hooks.open_privacy = [&] { ++privacy; };  // hooked after the panel was made
+  slot->on_open_privacy_exclusions();
+  EXPECT_EQ(privacy, 1);
   slot.reset();
 }
 

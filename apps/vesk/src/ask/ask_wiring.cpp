@@ -9,7 +9,13 @@ namespace vesk_app::ask {
 
 void wire_ask_panel(AppDelegate& delegate, std::unique_ptr<AskWindow>& slot) {
   const auto panel = [&delegate, &slot]() -> AskWindow& {
-    if (!slot) slot = std::make_unique<AskWindow>(delegate.client());
+    if (!slot) {
+      slot = std::make_unique<AskWindow>(delegate.client());
+      // Read at the click, so a window hooked after the panel was made is found.
+      slot->on_open_privacy_exclusions = [&delegate] {
+        if (delegate.hooks.open_privacy) delegate.hooks.open_privacy();
+      };
+    }
     return *slot;
   };
   WindowHooks& h = delegate.hooks;

@@ -11,7 +11,8 @@ namespace vesk_app::ask {
 
 // Sets the delegate's hooks for the shortcut, the menu's "Ask something" and inbox, the capture
 // line in the panel's title and Presentation Mode (the panel goes first, then whatever was hooked
-// before), and shows the first-run screen when VESK_FIRST_RUN_PREVIEW is on. Call before launch.
+// before), and shows the first-run screen when VESK_FIRST_RUN_PREVIEW is on. The panel's
+// "Privacy exclusions" opens whatever the delegate's privacy hook opens. Call before launch.
 void wire_ask_panel(AppDelegate& delegate, std::unique_ptr<AskWindow>& slot);
 
 }  // namespace vesk_app::ask
