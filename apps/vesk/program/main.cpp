@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "vesk_app/app_delegate.h"
+#include "vesk_app/ask/ask_wiring.h"
 #include "vesk_app/environment.h"
 #include "vesk_app/settings_windows.h"
 #include "vesk_app/single_instance.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   }
   vesk_app::AppDelegate delegate;
   vesk_app::SettingsWindows settings(delegate);
+  std::unique_ptr<vesk_app::ask::AskWindow> ask;  // made on first use, after the delegate's client
+  vesk_app::ask::wire_ask_panel(delegate, ask);
   delegate.launch();
   return app.exec();
 }

@@ -36,6 +36,11 @@ std::optional<bool> bool_member(const Reply& reply, std::string_view name) {
 std::optional<std::int64_t> int_member(const Reply& reply, std::string_view name) {
   const JsonValue* v = member(reply, name);
   if (v == nullptr) return std::nullopt;
+  return int_value(*v);
+}
+
+std::optional<std::int64_t> int_value(const JsonValue& value) {
+  const JsonValue* v = &value;
   if (auto* i = std::get_if<std::int64_t>(&v->v)) return *i;
   if (auto* u = std::get_if<std::uint64_t>(&v->v)) {
     if (*u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(*u);
@@ -46,6 +51,11 @@ std::optional<std::int64_t> int_member(const Reply& reply, std::string_view name
 std::optional<double> number_member(const Reply& reply, std::string_view name) {
   const JsonValue* v = member(reply, name);
   if (v == nullptr) return std::nullopt;
+  return number_value(*v);
+}
+
+std::optional<double> number_value(const JsonValue& value) {
+  const JsonValue* v = &value;
   if (auto* d = std::get_if<double>(&v->v)) return *d;
   if (auto* i = std::get_if<std::int64_t>(&v->v)) return static_cast<double>(*i);
   if (auto* u = std::get_if<std::uint64_t>(&v->v)) return static_cast<double>(*u);
@@ -57,6 +67,30 @@ std::optional<std::string> string_member(const Reply& reply, std::string_view na
   if (v == nullptr) return std::nullopt;
   if (auto* s = std::get_if<std::string>(&v->v)) return *s;
   return std::nullopt;
+}
+
+std::vector<const Reply*> objects_of(const Reply& reply, std::string_view name) {
+  std::vector<const Reply*> out;
+  const JsonValue* v = member(reply, name);
+  if (v == nullptr) return out;
+  if (auto* list = std::get_if<json::Array>(&v->v))
+    for (const JsonValue& e : *list)
+      if (auto* o = std::get_if<json::Object>(&e.v)) out.push_back(o);
+  return out;
+}
+
+std::optional<std::vector<std::int64_t>> int_list(const Reply& reply, std::string_view name) {
+  const JsonValue* v = member(reply, name);
+  if (v == nullptr) return std::nullopt;
+  auto* list = std::get_if<json::Array>(&v->v);
+  if (list == nullptr) return std::nullopt;
+  std::vector<std::int64_t> out;
+  for (const JsonValue& e : *list) {
+    auto i = int_value(e);
+    if (!i) return std::nullopt;
+    out.push_back(*i);
+  }
+  return out;
 }
 
 }  // namespace vesk_app

@@ -39,11 +39,4 @@ std::optional<std::string> text_value(const JsonValue& value) {
   return std::nullopt;
 }
 
-std::optional<double> number_value(const JsonValue& value) {
-  if (const auto* d = std::get_if<double>(&value.v)) return *d;
-  if (const auto* i = std::get_if<std::int64_t>(&value.v)) return static_cast<double>(*i);
-  if (const auto* u = std::get_if<std::uint64_t>(&value.v)) return static_cast<double>(*u);
-  return std::nullopt;
-}
-
 }  // namespace vesk_app

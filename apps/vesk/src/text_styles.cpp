@@ -6,14 +6,15 @@
 #include <QFrame>
 
 namespace vesk_app::text_styles {
-namespace {
 
-QFont font(double points, QFont::Weight weight, bool mono = false) {
+QFont font(double points, QFont::Weight weight, bool mono) {
   QFont f = mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
   f.setPointSizeF(points);
   f.setWeight(weight);
   return f;
 }
+
+namespace {
 
 InkLabel* label(const QString& text, Ink::Colour colour, const QFont& f, int wrap_width) {
   auto* l = new InkLabel(text, colour);

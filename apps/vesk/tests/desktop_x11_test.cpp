@@ -33,6 +33,7 @@ namespace vesk_app {
 namespace {
 
 namespace proto = vesk_server::proto;
+using vesk_app_test::dark_palette;
 using vesk_app_test::pump_until;
 
 // A child process started with an argument vector, ended when dropped.
@@ -151,21 +152,6 @@ TEST_F(DesktopX11Test, ShortcutHeldByAnotherClientIsRefused) {
   EXPECT_TRUE(pump_until([&] { return later.register_action([] {}); }));
 }
 
-QPalette dark_palette() {
-  QPalette p;
-  p.setColor(QPalette::Window, QColor(0x14, 0x17, 0x1C));
-  p.setColor(QPalette::WindowText, QColor(0xE7, 0xE9, 0xED));
-  p.setColor(QPalette::Base, QColor(0x1A, 0x1E, 0x24));
-  p.setColor(QPalette::Text, QColor(0xE7, 0xE9, 0xED));
-  p.setColor(QPalette::Button, QColor(0x1A, 0x1E, 0x24));
-  p.setColor(QPalette::ButtonText, QColor(0xE7, 0xE9, 0xED));
-  p.setColor(QPalette::Highlight, QColor(0x2F, 0x5D, 0x8C));
-  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x78, 0x80, 0x8D));
-  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x78, 0x80, 0x8D));
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x78, 0x80, 0x8D));
-  p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x14, 0x17, 0x1C));  // no embossed shadow
-  return p;
-}
 
 void shoot(const std::string& name) {
   const char* dir = std::getenv("VESK_SHOTS_DIR");

@@ -3,6 +3,7 @@
 // condition while the GUI thread's events run.
 
 #include <QApplication>
+#include <QPalette>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -37,6 +38,24 @@ inline QApplication* qt_app(const std::string& platform) {
 inline void end_qt_app() {
   delete the_app();
   the_app() = nullptr;
+}
+
+// A dark palette like a dark desktop theme's, for the drawings that follow it.
+inline QPalette dark_palette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x14, 0x17, 0x1C));
+  p.setColor(QPalette::WindowText, QColor(0xE7, 0xE9, 0xED));
+  p.setColor(QPalette::Base, QColor(0x1A, 0x1E, 0x24));
+  p.setColor(QPalette::Text, QColor(0xE7, 0xE9, 0xED));
+  p.setColor(QPalette::PlaceholderText, QColor(0x78, 0x80, 0x8D));
+  p.setColor(QPalette::Button, QColor(0x1A, 0x1E, 0x24));
+  p.setColor(QPalette::ButtonText, QColor(0xE7, 0xE9, 0xED));
+  p.setColor(QPalette::Highlight, QColor(0x2F, 0x5D, 0x8C));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x78, 0x80, 0x8D));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x78, 0x80, 0x8D));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x78, 0x80, 0x8D));
+  p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x14, 0x17, 0x1C));  // no embossed shadow
+  return p;
 }
 
 inline bool pump_until(const std::function<bool()>& condition,

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vesk_testing/fake_daemon.h"
@@ -19,8 +20,10 @@ namespace proto = vesk_server::proto;
 
 class ScriptedDaemon {
  public:
-  ScriptedDaemon()
-      : daemon_(std::make_unique<vesk_testing::FakeDaemon>([this](const proto::Request& r) { return reply_to(r); })) {}
+  // Operations without an answer get `unscripted`.
+  explicit ScriptedDaemon(proto::Response unscripted = proto::Response::ok())
+      : unscripted_(std::move(unscripted)),
+        daemon_(std::make_unique<vesk_testing::FakeDaemon>([this](const proto::Request& r) { return reply_to(r); })) {}
   ~ScriptedDaemon() {
     {
       std::lock_guard lock(mutex_);
@@ -30,7 +33,6 @@ class ScriptedDaemon {
     daemon_.reset();
   }
 
-  // Operations without an answer get "ok".
   void answer(const std::string& op, proto::Response reply) {
     std::lock_guard lock(mutex_);
     replies_.insert_or_assign(op, std::move(reply));
@@ -41,6 +43,21 @@ class ScriptedDaemon {
     next_[op].push_back(std::move(reply));
   }
   void fail(const std::string& op) { answer(op, proto::Response::error("refused")); }
+  // Replies as JSON texts ("" for an error reply), one request each, the last one repeated.
+  void on(const std::string& op, const std::vector<std::string>& texts) {
+    std::lock_guard lock(mutex_);
+    next_.erase(op);
+    replies_.erase(op);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      proto::Response reply = from_text(texts[i]);
+      if (i + 1 < texts.size()) {
+        next_[op].push_back(std::move(reply));
+      } else {
+        replies_.insert_or_assign(op, std::move(reply));
+      }
+    }
+  }
+  void on(const std::string& op, const std::string& text) { on(op, std::vector<std::string>{text}); }
   // Requests of the operation wait until released: one at a time, or all from then on.
   void hold(const std::string& op) {
     std::lock_guard lock(mutex_);
@@ -73,6 +90,12 @@ class ScriptedDaemon {
   }
 
  private:
+  static proto::Response from_text(const std::string& text) {
+    if (text.empty()) return proto::Response::error("no");
+    auto reply = proto::Response::deserialize(text);
+    return reply ? std::move(*reply) : proto::Response::error("unreadable script reply");
+  }
+
   proto::Response reply_to(const proto::Request& r) {
     const std::string op(r.wire_name());
     std::unique_lock lock(mutex_);
@@ -87,7 +110,7 @@ class ScriptedDaemon {
       return reply;
     }
     auto it = replies_.find(op);
-    return it == replies_.end() ? proto::Response::ok() : it->second.clone();
+    return it == replies_.end() ? unscripted_.clone() : it->second.clone();
   }
 
   mutable std::mutex mutex_;  // guards replies_, next_ and held_: the daemon's thread reads, the test writes
@@ -95,6 +118,7 @@ class ScriptedDaemon {
   std::map<std::string, proto::Response> replies_;
   std::map<std::string, std::deque<proto::Response>> next_;
   std::map<std::string, int> held_;  // operation -> requests released to go ahead
+  const proto::Response unscripted_;
   std::unique_ptr<vesk_testing::FakeDaemon> daemon_;
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vesk_server/proto/json_value.h"
 
@@ -24,5 +25,14 @@ std::optional<std::int64_t> int_member(const Reply& reply, std::string_view name
 // Any number, an integer literal included.
 std::optional<double> number_member(const Reply& reply, std::string_view name);
 std::optional<std::string> string_member(const Reply& reply, std::string_view name);
+
+// The same readings of a value that is not a member (an element of a list).
+std::optional<std::int64_t> int_value(const JsonValue& value);
+std::optional<double> number_value(const JsonValue& value);
+// The objects of a list member, in order, skipping elements of another type; empty when the
+// member is absent or not a list.
+std::vector<const Reply*> objects_of(const Reply& reply, std::string_view name);
+// A list member whose every element is an integer; none when absent, not a list, or mixed.
+std::optional<std::vector<std::int64_t>> int_list(const Reply& reply, std::string_view name);
 
 }  // namespace vesk_app

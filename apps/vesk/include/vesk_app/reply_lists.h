@@ -19,8 +19,7 @@ std::optional<std::vector<const JsonArray*>> row_list(const Reply& reply, std::s
 // The member as a list of any elements; none when it is missing or not a list.
 const JsonArray* any_list(const Reply& reply, std::string_view name);
 
-// An element read as text, or as a number (integer literals included); none otherwise.
+// An element read as text; none otherwise (numbers: number_value of reply.h).
 std::optional<std::string> text_value(const JsonValue& value);
-std::optional<double> number_value(const JsonValue& value);
 
 }  // namespace vesk_app

@@ -2,6 +2,7 @@
 // The small vocabulary of text and layout pieces the windows share: section labels, titles, body
 // text, notes, numbered steps and separators. Every label is plain text in a palette colour.
 
+#include <QFont>
 #include <QString>
 
 #include "vesk_app/ink_widgets.h"
@@ -12,6 +13,9 @@ namespace vesk_app::text_styles {
 
 // The margin unit of the onboarding panel, whose column is 640 - 2 * pad wide.
 inline constexpr int kPad = 26;
+
+// The system font (or its monospaced form) at `points` and `weight`.
+QFont font(double points, QFont::Weight weight, bool mono = false);
 
 // One line, upper-cased, monospaced 9-point medium, muted.
 InkLabel* section(const QString& text);
