@@ -150,35 +150,18 @@ void BM_EncodeJpeg(benchmark::State& state) { encode_with(state, {.heic = nullpt
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the daemon spends on a kept frame: JPEG within the budget, the quality carried from frame to
-// frame as in the process. The first frame's search is in the figure too.
+// frame as in the process (the first frame's search is in the figure too). The screen is the top
+// left of the desktop at the size given: 2560x1440 is scaled to the stored size, 1920x1080 is not.
 void BM_EncodeKeptFrame(benchmark::State& state) {
-  const CgImage image = *FrameImage(screen()).to_cg_image();
-  encode::imp::JpegQualityGuess guess;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    auto out = encode::imp::encode_within_budget(image, kWidth, kHeight, encode::kFrameMaxSide,
-                                                 encode::kFrameByteBudget, guess);
-    if (!out) {
-      state.SkipWithError("encoding failed");
-      return;
-    }
-    bytes = out->bytes.size();
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["quality"] = guess.start();
-}
-BENCHMARK(BM_EncodeKeptFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
-// The same for a screen at most 2000 pixels wide, which is stored at its own size (no scaling).
-void BM_EncodeKeptFrame1080p(benchmark::State& state) {
   const CgImage full = *FrameImage(screen()).to_cg_image();
-  CgImage image{1920, 1080, std::size_t{4} * 1920, std::vector<std::uint8_t>(std::size_t{4} * 1920 * 1080)};
-  for (std::uint32_t y = 0; y < 1080; ++y)
+  const auto w = static_cast<std::uint32_t>(state.range(0)), h = static_cast<std::uint32_t>(state.range(1));
+  CgImage image{w, h, std::size_t{4} * w, std::vector<std::uint8_t>(std::size_t{4} * w * h)};
+  for (std::uint32_t y = 0; y < h; ++y)
     std::copy_n(full.bgra.data() + y * full.bytes_per_row, image.bytes_per_row, image.bgra.data() + y * image.bytes_per_row);
   encode::imp::JpegQualityGuess guess;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto out = encode::imp::encode_within_budget(image, 1920, 1080, encode::kFrameMaxSide, encode::kFrameByteBudget, guess);
+    auto out = encode::imp::encode_within_budget(image, w, h, encode::kFrameMaxSide, encode::kFrameByteBudget, guess);
     if (!out) {
       state.SkipWithError("encoding failed");
       return;
@@ -188,10 +171,12 @@ void BM_EncodeKeptFrame1080p(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["quality"] = guess.start();
 }
-BENCHMARK(BM_EncodeKeptFrame1080p)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-
-}  // namespace
-namespace {
+BENCHMARK(BM_EncodeKeptFrame)
+    ->Args({kWidth, kHeight})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // JPEG sizes of the scaled screen by quality (percent): what the budgeted encoder's size model rests
 // on.
