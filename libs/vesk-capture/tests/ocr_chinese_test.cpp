@@ -242,6 +242,28 @@ TEST_F(OcrChinese, ReadsEachScriptInReadingOrderWithTopLeftBoxes) {
   }
 }
 
+// The screen engine reads a mostly Chinese screen in one pass and goes back to English first when
+// the screen turns English: on every screen of the sequence, whichever way it was read, it gives
+// the lines that one pass in the three languages gives.
+TEST_F(OcrChinese, ScreenEngineReadsAsOnePassAcrossChangesOfScript) {
+  const std::string kOther = "Quick Brown Fox";
+  const std::vector<LineAt> english = {{kEnglish, 24, 24}, {kOther, 24, 120}, {kEnglish, 24, 216}};
+  const std::vector<LineAt> chinese = {{kSimplified, 24, 24}, {kTraditional, 24, 120}, {kOther, 24, 216}};
+  const std::vector<LineAt> two_chinese = {{kTraditional, 24, 24}, {kSimplified, 24, 120}, {kEnglish, 24, 216}};
+  auto engine = screen_engine();
+  int step = 0;
+  for (const auto* screen : {&english, &chinese, &two_chinese, &english, &chinese, &english}) {
+    SCOPED_TRACE(step++);
+    const Rendered rendered = render(font(), 510, 290, *screen);
+    auto lines = imp::recognize_with(*engine, rendered.image, kDefaultMinTextHeight);
+    auto one_pass = imp::recognize_with(*engine_, rendered.image, kDefaultMinTextHeight);
+    ASSERT_TRUE(lines && one_pass);
+    ASSERT_EQ(lines->size(), one_pass->size());
+    ASSERT_FALSE(lines->empty());
+    for (std::size_t i = 0; i < lines->size(); ++i) EXPECT_EQ((*lines)[i].text, (*one_pass)[i].text);
+  }
+}
+
 // Tesseract ends the last line of a paragraph with two line breaks; no recognised text keeps any.
 TEST_F(OcrChinese, LinesCarryNoLineBreaks) {
   const int width = 510, height = 290;

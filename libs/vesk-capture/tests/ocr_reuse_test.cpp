@@ -248,5 +248,40 @@ TEST(OcrReadingOrder, NewLinesGoWhereTheyRead) {
   EXPECT_EQ(none.size(), 1u);
 }
 
+// Pieces of a row become one line, joined as the script wants; other rows stay as they are.
+TEST(OcrJoinedRows, PiecesOfARowBecomeOneLine) {
+  const auto piece = [](const char* text, double x, double y, double w, double confidence) {
+    return Observation{.text = text, .confidence = confidence, .x = x, .y = y, .w = w, .h = 0.04};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Observation> pieces;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"ideographs", {piece("欢", 0.1, 0.2, 0.05, 0.9), piece("迎光临", 0.16, 0.2, 0.15, 0.9)}, {"欢迎光临"}},
+      {"words", {piece("hello", 0.1, 0.2, 0.1, 0.9), piece("world", 0.25, 0.201, 0.1, 0.9)}, {"hello world"}},
+      {"right piece first", {piece("world", 0.25, 0.2, 0.1, 0.9), piece("hello", 0.1, 0.2, 0.1, 0.9)}, {"hello world"}},
+      {"ideograph meets a word", {piece("打开", 0.1, 0.2, 0.1, 0.9), piece("config", 0.22, 0.2, 0.1, 0.9)}, {"打开config"}},
+      {"two rows", {piece("top", 0.1, 0.2, 0.1, 0.9), piece("bottom", 0.1, 0.3, 0.1, 0.9)}, {"top", "bottom"}},
+      {"one piece", {piece("alone", 0.1, 0.2, 0.1, 0.9)}, {"alone"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = imp::joined_rows(c.pieces);
+    std::vector<std::string> texts;
+    for (const auto& l : lines) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+  // The joined box covers both pieces; the confidence is their mean weighted by width.
+  const auto joined = imp::joined_rows({piece("a", 0.1, 0.2, 0.1, 0.6), piece("b", 0.4, 0.21, 0.3, 1.0)});
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_DOUBLE_EQ(joined[0].x, 0.1);
+  EXPECT_DOUBLE_EQ(joined[0].w, 0.6);
+  EXPECT_DOUBLE_EQ(joined[0].y, 0.2);
+  EXPECT_NEAR(joined[0].h, 0.05, 1e-12);
+  EXPECT_NEAR(joined[0].confidence, 0.9, 1e-12);
+}
+
 }  // namespace
 }  // namespace vesk_capture::ocr

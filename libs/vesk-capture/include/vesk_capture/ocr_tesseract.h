@@ -30,8 +30,9 @@ std::unique_ptr<Engine> tesseract_engine(std::string languages = kTesseractLangu
 
 // The daemon's reader of screens, with the properties above: English first, since running the
 // three models on every line costs three to four times as much; the lines English does not read
-// with confidence (other scripts, or English it is unsure of) are read again, alone on the page, in
-// all three languages, and take the place of what English made of them. After a screen on which
+// with confidence (other scripts, or English it is unsure of) are read again in all three languages,
+// on the page with the lines English read blanked out, and take the place of what English made of
+// them. When that second reading misses one of them, the page is read whole in the three languages. After a screen on which
 // most lines were not English, pages are read in one pass in the three languages for as long as
 // most of what is read is Chinese: English first would only add its pass there.
 std::unique_ptr<Engine> screen_engine(std::string datapath = {});

@@ -1,4 +1,4 @@
-// The pixels under recognised lines, and reading order among lines.
+// The pixels under recognised lines, reading order among lines, and pieces of a row joined.
 
 #include "line_regions.h"
 
@@ -6,6 +6,9 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include "vesk_base/unicode.h"
 
 namespace vesk_capture::ocr::imp {
 
@@ -99,21 +102,6 @@ void blank(CgImage& image, const PixelBox& box) {
   fill(image, box, most_common(std::move(ring)));
 }
 
-CgImage only(const CgImage& image, const std::vector<PixelBox>& keep) {
-  std::vector<std::uint32_t> samples;
-  for (std::uint32_t y = 0; y < image.height; y += 8)
-    for (std::uint32_t x = 0; x < image.width; x += 8) samples.push_back(pixel_at(image, x, y));
-  CgImage out{image.width, image.height, image.bytes_per_row, std::vector<std::uint8_t>(image.bgra.size())};
-  if (!samples.empty()) fill(out, PixelBox{0, 0, image.width, image.height}, most_common(std::move(samples)));
-  for (const PixelBox& box : keep) {
-    for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-      const std::size_t offset = std::size_t{y} * image.bytes_per_row + std::size_t{box.left} * 4;
-      std::memcpy(out.bgra.data() + offset, image.bgra.data() + offset, std::size_t{box.right - box.left} * 4);
-    }
-  }
-  return out;
-}
-
 void insert_in_reading_order(std::vector<Observation>& lines, Observation line) {
   std::optional<std::size_t> below, after_above;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -134,6 +122,38 @@ void insert_in_reading_order(std::vector<Observation>& lines, Observation line) 
         std::find_if(lines.begin(), lines.end(), [&](const Observation& o) { return o.y > line.y; }) - lines.begin());
   }
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+std::vector<Observation> joined_rows(std::vector<Observation> pieces) {
+  namespace uni = vesk_base::unicode;
+  std::vector<Observation> out;
+  for (Observation& piece : pieces) {
+    const auto same_row = [&](const Observation& o) {
+      const double shared = std::min(o.y + o.h, piece.y + piece.h) - std::max(o.y, piece.y);
+      return shared > 0.5 * std::min(o.h, piece.h);
+    };
+    auto row = std::find_if(out.begin(), out.end(), same_row);
+    if (row == out.end()) {
+      out.push_back(std::move(piece));
+      continue;
+    }
+    const bool row_first = row->x <= piece.x;
+    const Observation& left = row_first ? *row : piece;
+    const Observation& right = row_first ? piece : *row;
+    const std::u32string a = uni::decode(left.text), b = uni::decode(right.text);
+    const bool tight = (!a.empty() && uni::is_ideographic(a.back())) || (!b.empty() && uni::is_ideographic(b.front()));
+    const double width = left.w + right.w;
+    Observation joined{
+        .text = left.text + (tight ? "" : " ") + right.text,
+        .confidence = width > 0 ? (left.confidence * left.w + right.confidence * right.w) / width : left.confidence,
+        .x = std::min(left.x, right.x),
+        .y = std::min(left.y, right.y),
+        .w = std::max(left.x + left.w, right.x + right.w) - std::min(left.x, right.x),
+        .h = std::max(left.y + left.h, right.y + right.h) - std::min(left.y, right.y),
+    };
+    *row = std::move(joined);
+  }
+  return out;
 }
 
 }  // namespace vesk_capture::ocr::imp

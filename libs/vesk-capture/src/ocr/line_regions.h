@@ -1,6 +1,7 @@
 #pragma once
-// The pixels under recognised lines: a line's box in pixels, comparing and blanking it, and placing
-// a line among others in reading order. What a second reading of part of a page is built from.
+// The pixels under recognised lines: a line's box in pixels, comparing and blanking it, placing a
+// line among others in reading order, and joining the pieces of a row. What a second reading of
+// part of a page is built from.
 
 #include <cstdint>
 #include <vector>
@@ -42,13 +43,14 @@ bool same_pixels(const GreyImage& before, const stream::imp::CgImage& now, const
 // background.
 void blank(stream::imp::CgImage& image, const PixelBox& box);
 
-// A copy of `image` in which only `keep` holds the image's pixels; everything else is the colour
-// most of the image has.
-stream::imp::CgImage only(const stream::imp::CgImage& image, const std::vector<PixelBox>& keep);
-
 // Puts `line` into `lines` (in reading order) where it reads: before the first line below it in
 // its column (lines whose horizontal extent overlaps it), after the last one above it there, and
 // by height alone when no line shares its column.
 void insert_in_reading_order(std::vector<Observation>& lines, Observation line);
+
+// Pieces of one row (boxes that share most of their height) joined left to right into one line,
+// without a space where ideographic text meets, with one elsewhere; the confidence is the pieces'
+// mean weighted by width. Lines of other rows are left as they are, in their order.
+std::vector<Observation> joined_rows(std::vector<Observation> pieces);
 
 }  // namespace vesk_capture::ocr::imp

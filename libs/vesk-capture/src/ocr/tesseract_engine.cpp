@@ -15,7 +15,6 @@ namespace vesk_capture::ocr {
 
 namespace {
 
-using imp::PixelBox;
 using imp::ReadLine;
 using stream::imp::CgImage;
 
@@ -73,20 +72,21 @@ class ScreenEngine final : public Engine {
     auto english = english_.read(image);
     if (!english) return std::nullopt;
 
+    // The page again in all three languages, with the lines English read blanked out. A line read
+    // there in pieces is one line.
     std::vector<std::size_t> routed;
-    std::vector<PixelBox> regions;
+    CgImage rest = image;
     for (std::size_t i = 0; i < english->size(); ++i) {
       const ReadLine& line = (*english)[i];
-      if (line.least_word_confidence >= kEnglishAccepted) continue;
-      routed.push_back(i);
-      const PixelBox ink = imp::box_of(line.observation, image.width, image.height, 0);
-      regions.push_back(imp::box_of(line.observation, image.width, image.height, imp::context_pad(ink)));
+      if (line.least_word_confidence >= kEnglishAccepted) {
+        imp::blank(rest, imp::box_of(line.observation, image.width, image.height, 1));
+      } else {
+        routed.push_back(i);
+      }
     }
     if (routed.empty()) return observations_of(std::move(*english));
     chinese_screen_ = 2 * routed.size() > english->size();
-
-    // The lines English did not read, alone on an empty page, in all three languages.
-    auto again = all_.read(imp::only(image, regions));
+    auto again = all_.read(rest);
     if (!again) return std::nullopt;
 
     // Each line of the second reading takes the place of the routed line it overlaps most.
@@ -105,15 +105,21 @@ class ScreenEngine final : public Engine {
         replacing[best].push_back(std::move(line.observation));
       }
     }
+    // A routed line that the second reading did not find was read differently there (the page
+    // without the lines English read can fall apart otherwise): the page is read whole instead.
+    for (const std::size_t i : routed) {
+      if (!replacing[i].empty()) continue;
+      auto whole = all_.read(image);
+      if (!whole) return std::nullopt;
+      return observations_of(std::move(*whole));
+    }
     std::vector<Observation> out;
     for (std::size_t i = 0; i < english->size(); ++i) {
-      const bool was_routed = std::binary_search(routed.begin(), routed.end(), i);
-      if (!was_routed || replacing[i].empty()) {
-        // Read by English alone, or found by English only: what English read stands.
+      if (!std::binary_search(routed.begin(), routed.end(), i)) {
         out.push_back(std::move((*english)[i].observation));
         continue;
       }
-      for (Observation& o : replacing[i]) out.push_back(std::move(o));
+      for (Observation& o : imp::joined_rows(std::move(replacing[i]))) out.push_back(std::move(o));
     }
     for (Observation& o : unplaced) imp::insert_in_reading_order(out, std::move(o));
     return out;
