@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "vesk_capture/change.h"
@@ -24,6 +25,16 @@ TestServer& server() {
   return x;
 }
 
+// The ways a grab can move pixels (third argument): 0 as the streams do (shared memory in bands),
+// 1 one shared segment for the whole area, 2 copies over the connection in bands (no shared
+// memory), 3 one copy for the whole area.
+vesk_platform::x11::GrabPath path_of(std::int64_t kind) {
+  if (kind == 1) return {.segment_bytes = SIZE_MAX};
+  if (kind == 2) return {.shared_memory = false};
+  if (kind == 3) return {.shared_memory = false, .copy_bytes = SIZE_MAX};
+  return {};
+}
+
 void BM_GrabAndDecide(benchmark::State& state) {
   if (!TestServer::available() || !server().name()) {
     state.SkipWithError("Xvfb is not available");
@@ -31,7 +42,7 @@ void BM_GrabAndDecide(benchmark::State& state) {
   }
   const auto width = static_cast<std::uint32_t>(state.range(0));
   const auto height = static_cast<std::uint32_t>(state.range(1));
-  auto grabber = ScreenGrabber::open(*server().name(), {0, 0, width, height});
+  auto grabber = ScreenGrabber::open(*server().name(), {0, 0, width, height}, path_of(state.range(2)));
   if (!grabber) {
     state.SkipWithError(grabber.error().c_str());
     return;
@@ -58,7 +69,11 @@ void BM_GrabAndDecide(benchmark::State& state) {
     now_ms += 500;
   }
 }
-BENCHMARK(BM_GrabAndDecide)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabAndDecide)
+    ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // An unchanged screen: the server reports no damage, the previous pixels go out again and the
 // detector skips the frame on its empty dirty area without reading a pixel.

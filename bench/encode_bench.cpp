@@ -1,7 +1,8 @@
 // Change detection and encoding of one 2560x1440 screen frame, per frame: the pixel hash and
 // the detector's verdict on an unchanged screen (what most frames cost), the copy out of the
-// capture buffer, the scaling to the stored size, and the whole encoding as HEIC (the default
-// ladder) and as JPEG (the fallback).
+// capture buffer, the scaling to the stored size, the whole encoding as the HEIC ladder (through
+// the helper, and in this process so that its CPU is counted) and as JPEG, and the encoding of a
+// kept frame within the byte budget.
 
 #include "vesk_capture/change.h"
 #include "vesk_capture/encode.h"
@@ -128,6 +129,13 @@ void encode_with(benchmark::State& state, const encode::imp::Codecs& codecs) {
 void BM_EncodeHeic(benchmark::State& state) { encode_with(state, {}); }
 BENCHMARK(BM_EncodeHeic)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// The same with the encoder in this process, so that the CPU column holds the encoder's own work
+// (the helper's CPU is not this process's).
+void BM_EncodeHeicCpu(benchmark::State& state) {
+  encode_with(state, {.heic = encode::imp::encode_heic_in_process});
+}
+BENCHMARK(BM_EncodeHeicCpu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 void BM_EncodeHeicOneQuality(benchmark::State& state) {
   const CgImage image = *FrameImage(screen()).to_cg_image();
   const auto [w, h] = encode::imp::target_size(kWidth, kHeight, encode::kFrameMaxSide);
@@ -140,5 +148,46 @@ BENCHMARK(BM_EncodeHeicOneQuality)->Unit(benchmark::kMillisecond)->MeasureProces
 
 void BM_EncodeJpeg(benchmark::State& state) { encode_with(state, {.heic = nullptr}); }
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the daemon spends on a kept frame: JPEG within the budget, the quality carried from frame to
+// frame as in the process (the first frame's search is in the figure too). The screen is the top
+// left of the desktop at the size given: 2560x1440 is scaled to the stored size, 1920x1080 is not.
+void BM_EncodeKeptFrame(benchmark::State& state) {
+  const CgImage full = *FrameImage(screen()).to_cg_image();
+  const auto w = static_cast<std::uint32_t>(state.range(0)), h = static_cast<std::uint32_t>(state.range(1));
+  CgImage image{w, h, std::size_t{4} * w, std::vector<std::uint8_t>(std::size_t{4} * w * h)};
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::copy_n(full.bgra.data() + y * full.bytes_per_row, image.bytes_per_row, image.bgra.data() + y * image.bytes_per_row);
+  encode::imp::JpegQualityGuess guess;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto out = encode::imp::encode_within_budget(image, w, h, encode::kFrameMaxSide, encode::kFrameByteBudget, guess);
+    if (!out) {
+      state.SkipWithError("encoding failed");
+      return;
+    }
+    bytes = out->bytes.size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["quality"] = guess.start();
+}
+BENCHMARK(BM_EncodeKeptFrame)
+    ->Args({kWidth, kHeight})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// JPEG sizes of the scaled screen by quality (percent): what the budgeted encoder's size model rests
+// on.
+void BM_JpegSizeByQuality(benchmark::State& state) {
+  const CgImage image = *FrameImage(screen()).to_cg_image();
+  const auto [w, h] = encode::imp::target_size(kWidth, kHeight, encode::kFrameMaxSide);
+  const CgImage scaled = *encode::imp::scale_image(image, w, h);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = encode::imp::encode_jpeg(scaled, state.range(0) / 100.0).value().size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_JpegSizeByQuality)->DenseRange(20, 70, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,6 @@
-// Text recognition of a 2000x1250 screenshot of dense text: the three languages the daemon reads,
+// Text recognition: CPU per frame and character accuracy on a fixed set of rendered screens
+// (ocr_screens.h) with the engine the daemon uses; a screen of which a few lines changed since the
+// last frame read; and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
 // and English alone.
 
 #include <benchmark/benchmark.h>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
+#include "ocr_screens.h"
 
 namespace {
 
@@ -48,9 +52,8 @@ CgImage dense_text_screen() {
   return image;
 }
 
-void run(benchmark::State& state, const char* languages) {
+void run(benchmark::State& state, std::unique_ptr<vesk_capture::ocr::Engine> engine) {
   const CgImage image = dense_text_screen();
-  auto engine = vesk_capture::ocr::tesseract_engine(languages);
   std::size_t lines = 0;
   // The first run loads the models; it is not what a frame costs.
   if (auto warm = vesk_capture::ocr::imp::recognize_with(*engine, image, 0.005f)) lines = warm->size();
@@ -61,10 +64,78 @@ void run(benchmark::State& state, const char* languages) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
-void BM_OcrThreeLanguages(benchmark::State& state) { run(state, vesk_capture::ocr::kTesseractLanguages); }
-void BM_OcrEnglish(benchmark::State& state) { run(state, "eng"); }
+void BM_OcrThreeLanguages(benchmark::State& state) {
+  run(state, vesk_capture::ocr::tesseract_engine(vesk_capture::ocr::kTesseractLanguages));
+}
+void BM_OcrEnglish(benchmark::State& state) { run(state, vesk_capture::ocr::tesseract_engine("eng")); }
+// The daemon's engine, reading the screen afresh.
+void BM_OcrScreenEngine(benchmark::State& state) { run(state, vesk_capture::ocr::screen_engine()); }
 
-BENCHMARK(BM_OcrThreeLanguages)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OcrEnglish)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OcrThreeLanguages)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_OcrEnglish)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_OcrScreenEngine)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
+using EngineMaker = std::unique_ptr<vesk_capture::ocr::Engine> (*)();
+
+// The three models on every line, in one pass: how screens were read before the screen engine.
+std::unique_ptr<vesk_capture::ocr::Engine> one_pass() { return vesk_capture::ocr::tesseract_engine(); }
+std::unique_ptr<vesk_capture::ocr::Engine> screen() { return vesk_capture::ocr::screen_engine(); }
+
+// CPU of one recognition of each screen of the fixed set, read afresh (the engine runs on this
+// thread alone), and the character accuracy of what it read.
+void BM_OcrScreen(benchmark::State& state, std::size_t index, EngineMaker make) {
+  static const std::vector<vesk_bench::ocr::Screen> screens = vesk_bench::ocr::fixed_set();
+  const auto& screen = screens[index];
+  auto engine = make();
+  std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
+  vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);  // loads the models
+  for (auto _ : state) lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
+  if (!lines) {
+    state.SkipWithError("recognition failed");
+    return;
+  }
+  state.counters["lines"] = static_cast<double>(lines->size());
+  state.counters["truth_lines"] = static_cast<double>(screen.lines.size());
+  state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(screen, *lines);
+}
+
+// The English screen, then the same with 3 of its lines changed, in turn: what each frame after
+// the first costs when most lines are as they were.
+void BM_OcrThreeChangedLines(benchmark::State& state) {
+  using namespace vesk_bench::ocr;
+  const Style style{"DejaVu Sans", 18};
+  const Screen before = draw("english", style, lines_of(kEnglishWords, 60, 95, " ", 1));
+  const Screen after = with_changed_lines(before, style, {5, 17, 30}, 99);
+  auto engine = vesk_capture::ocr::reusing_engine(vesk_capture::ocr::screen_engine());
+  vesk_capture::ocr::imp::recognize_with(*engine, before.image, 0.005f);
+  double accuracy = 1.0;
+  bool flip = true;
+  for (auto _ : state) {
+    const Screen& screen = flip ? after : before;
+    auto lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
+    if (!lines) {
+      state.SkipWithError("recognition failed");
+      return;
+    }
+    accuracy = std::min(accuracy, character_accuracy(screen, *lines));
+    flip = !flip;
+  }
+  state.counters["accuracy"] = accuracy;
+}
+BENCHMARK(BM_OcrThreeChangedLines)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
+
+const bool registered = [] {
+  const char* names[] = {"english", "simplified", "traditional", "mixed", "code", "small", "typical"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    for (const auto& [engine, make] : {std::pair{"screen", &screen}, std::pair{"one_pass", &one_pass}}) {
+      benchmark::RegisterBenchmark((std::string("BM_OcrScreen/") + names[i] + "/" + engine).c_str(), BM_OcrScreen,
+                                   i, make)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(2)
+          ->MeasureProcessCPUTime();
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -157,11 +157,13 @@ class OcrChinese : public ::testing::Test {
       return;
     }
     engine_ = tesseract_engine();
+    screen_engine_ = screen_engine();
   }
 
   // In the reverse order of their making: the application goes before its environment and HOME.
   static void TearDownTestSuite() {
     engine_.reset();
+    screen_engine_.reset();
     family_.clear();
     app_.reset();
     env_.clear();
@@ -191,11 +193,13 @@ class OcrChinese : public ::testing::Test {
   static inline std::vector<std::unique_ptr<ScopedEnv>> env_;
   static inline std::unique_ptr<QGuiApplication> app_;
   static inline QString family_;
-  static inline std::unique_ptr<Engine> engine_;
+  static inline std::unique_ptr<Engine> engine_;         // the three languages in one pass
+  static inline std::unique_ptr<Engine> screen_engine_;  // English first, Chinese where needed
 };
 
 // The lines come back top to bottom whatever their script, each with its own text and a box that
-// matches the ink drawn for it, measured from the top left.
+// matches the ink drawn for it, measured from the top left; from one pass in the three languages,
+// and from English first with the Chinese lines read again.
 TEST_F(OcrChinese, ReadsEachScriptInReadingOrderWithTopLeftBoxes) {
   struct Layout {
     const char* name;
@@ -208,17 +212,20 @@ TEST_F(OcrChinese, ReadsEachScriptInReadingOrderWithTopLeftBoxes) {
        {{kEnglish, 150, 24}, {kTraditional, 24, 120}, {kSimplified, 90, 216}}},
   };
   const int width = 510, height = 290;
-  for (const auto& layout : layouts) {
-    SCOPED_TRACE(layout.name);
-    const Rendered rendered = render(font(), width, height, layout.lines);
-    auto lines = read(rendered.image);
+  for (const auto& [layout, engine] :
+       {std::pair{&layouts[0], engine_.get()}, std::pair{&layouts[1], engine_.get()},
+        std::pair{&layouts[0], screen_engine_.get()}, std::pair{&layouts[1], screen_engine_.get()}}) {
+    SCOPED_TRACE(layout->name);
+    SCOPED_TRACE(engine == engine_.get() ? "one pass" : "screen");
+    const Rendered rendered = render(font(), width, height, layout->lines);
+    auto lines = imp::recognize_with(*engine, rendered.image, kDefaultMinTextHeight);
     ASSERT_TRUE(lines);
-    ASSERT_EQ(lines->size(), layout.lines.size());
+    ASSERT_EQ(lines->size(), layout->lines.size());
     for (std::size_t i = 0; i < lines->size(); ++i) {
       const NewTextLine& got = (*lines)[i];
       const Ink& ink = rendered.ink[i];
-      SCOPED_TRACE(layout.lines[i].text);
-      EXPECT_EQ(got.text, layout.lines[i].text);
+      SCOPED_TRACE(layout->lines[i].text);
+      EXPECT_EQ(got.text, layout->lines[i].text);
       ASSERT_TRUE(got.confidence);
       EXPECT_GT(*got.confidence, 0.5);
       EXPECT_LE(*got.confidence, 1.0);
@@ -232,6 +239,28 @@ TEST_F(OcrChinese, ReadsEachScriptInReadingOrderWithTopLeftBoxes) {
         EXPECT_LT((*lines)[i - 1].y + (*lines)[i - 1].h, got.y);
       }
     }
+  }
+}
+
+// The screen engine reads a mostly Chinese screen in one pass and goes back to English first when
+// the screen turns English: on every screen of the sequence, whichever way it was read, it gives
+// the lines that one pass in the three languages gives.
+TEST_F(OcrChinese, ScreenEngineReadsAsOnePassAcrossChangesOfScript) {
+  const std::string kOther = "Quick Brown Fox";
+  const std::vector<LineAt> english = {{kEnglish, 24, 24}, {kOther, 24, 120}, {kEnglish, 24, 216}};
+  const std::vector<LineAt> chinese = {{kSimplified, 24, 24}, {kTraditional, 24, 120}, {kOther, 24, 216}};
+  const std::vector<LineAt> two_chinese = {{kTraditional, 24, 24}, {kSimplified, 24, 120}, {kEnglish, 24, 216}};
+  auto engine = screen_engine();
+  int step = 0;
+  for (const auto* screen : {&english, &chinese, &two_chinese, &english, &chinese, &english}) {
+    SCOPED_TRACE(step++);
+    const Rendered rendered = render(font(), 510, 290, *screen);
+    auto lines = imp::recognize_with(*engine, rendered.image, kDefaultMinTextHeight);
+    auto one_pass = imp::recognize_with(*engine_, rendered.image, kDefaultMinTextHeight);
+    ASSERT_TRUE(lines && one_pass);
+    ASSERT_EQ(lines->size(), one_pass->size());
+    ASSERT_FALSE(lines->empty());
+    for (std::size_t i = 0; i < lines->size(); ++i) EXPECT_EQ((*lines)[i].text, (*one_pass)[i].text);
   }
 }
 

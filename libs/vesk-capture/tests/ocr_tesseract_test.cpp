@@ -17,50 +17,16 @@
 
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_tesseract.h"
+#include "ocr_images.h"
 #include "vesk_testing/scoped_env.h"
 
 namespace vesk_capture::ocr {
 namespace {
 
 using stream::imp::CgImage;
+using test_images::render;
+using test_images::TextAt;
 using vesk_store::archive::NewTextLine;
-
-struct PixFree {
-  void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-struct BmfFree {
-  void operator()(L_BMF* bmf) const { bmfDestroy(&bmf); }
-};
-
-struct TextAt {
-  std::string text;
-  int x;         // left edge, pixels
-  int baseline;  // pixels from the top
-  int font_size = 20;  // Leptonica's largest: about 80 pixels a line
-};
-
-// Black text on white, as BGRA.
-CgImage render(int width, int height, const std::vector<TextAt>& texts) {
-  std::unique_ptr<PIX, PixFree> pix(pixCreate(width, height, 8));
-  pixSetAll(pix.get());
-  for (const auto& t : texts) {
-    std::unique_ptr<L_BMF, BmfFree> bmf(bmfCreate(nullptr, t.font_size));
-    l_int32 drawn = 0, overflow = 0;
-    pixSetTextline(pix.get(), bmf.get(), t.text.c_str(), 0, t.x, t.baseline, &drawn, &overflow);
-  }
-  CgImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                static_cast<std::size_t>(width) * 4, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      l_uint32 v = 255;
-      pixGetPixel(pix.get(), x, y, &v);
-      std::uint8_t* px = image.bgra.data() + (std::size_t(y) * width + x) * 4;
-      px[0] = px[1] = px[2] = static_cast<std::uint8_t>(v);
-      px[3] = 255;
-    }
-  }
-  return image;
-}
 
 std::string letters_upper(const std::string& s) {
   std::string out;
@@ -72,47 +38,57 @@ std::string letters_upper(const std::string& s) {
 // The language models load once for the whole suite.
 class OcrTesseract : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { engine_ = tesseract_engine().release(); }
+  static void SetUpTestSuite() {
+    engine_ = tesseract_engine().release();
+    screen_engine_ = screen_engine().release();
+  }
   static void TearDownTestSuite() {
     delete engine_;
     engine_ = nullptr;
+    delete screen_engine_;
+    screen_engine_ = nullptr;
   }
   static std::optional<std::vector<NewTextLine>> read(const CgImage& image, float min_height = kDefaultMinTextHeight) {
     return imp::recognize_with(*engine_, image, min_height);
   }
-  static Engine* engine_;
+  static Engine* engine_;         // the three languages in one pass
+  static Engine* screen_engine_;  // English first
 };
 Engine* OcrTesseract::engine_ = nullptr;
+Engine* OcrTesseract::screen_engine_ = nullptr;
 
 TEST_F(OcrTesseract, ReadsLinesInReadingOrderWithTopLeftBoxes) {
   const int width = 1400, height = 700;
   const CgImage image = render(width, height, {{"HELLO WORLD", 100, 150}, {"QUICK BROWN FOX", 300, 450}});
-  auto lines = read(image);
-  ASSERT_TRUE(lines);
-  ASSERT_EQ(lines->size(), 2u);
-  EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
-  EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
+  for (Engine* engine : {engine_, screen_engine_}) {
+    SCOPED_TRACE(engine == engine_ ? "one pass" : "screen");
+    auto lines = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
+    EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
 
-  for (const auto& line : *lines) {
-    for (double v : {line.x, line.y, line.w, line.h}) {
-      EXPECT_GE(v, 0.0);
-      EXPECT_LE(v, 1.0);
+    for (const auto& line : *lines) {
+      for (double v : {line.x, line.y, line.w, line.h}) {
+        EXPECT_GE(v, 0.0);
+        EXPECT_LE(v, 1.0);
+      }
+      EXPECT_GT(line.w, 0.0);
+      EXPECT_GT(line.h, 0.0);
+      ASSERT_TRUE(line.confidence);
+      EXPECT_GT(*line.confidence, 0.5);
+      EXPECT_LE(*line.confidence, 1.0);
     }
-    EXPECT_GT(line.w, 0.0);
-    EXPECT_GT(line.h, 0.0);
-    ASSERT_TRUE(line.confidence);
-    EXPECT_GT(*line.confidence, 0.5);
-    EXPECT_LE(*line.confidence, 1.0);
+    // The first line sits near the top left, the second lower and further right: the origin is the
+    // top left, and each box ends at its baseline give or take the descenders.
+    const auto& a = (*lines)[0];
+    const auto& b = (*lines)[1];
+    EXPECT_NEAR(a.x, 100.0 / width, 0.02);
+    EXPECT_NEAR(b.x, 300.0 / width, 0.02);
+    EXPECT_NEAR(a.y + a.h, 150.0 / height, 0.04);
+    EXPECT_NEAR(b.y + b.h, 450.0 / height, 0.04);
+    EXPECT_LT(a.y + a.h, b.y);
   }
-  // The first line sits near the top left, the second lower and further right: the origin is the
-  // top left, and each box ends at its baseline give or take the descenders.
-  const auto& a = (*lines)[0];
-  const auto& b = (*lines)[1];
-  EXPECT_NEAR(a.x, 100.0 / width, 0.02);
-  EXPECT_NEAR(b.x, 300.0 / width, 0.02);
-  EXPECT_NEAR(a.y + a.h, 150.0 / height, 0.04);
-  EXPECT_NEAR(b.y + b.h, 450.0 / height, 0.04);
-  EXPECT_LT(a.y + a.h, b.y);
 }
 
 TEST_F(OcrTesseract, BlankImageHasNoLines) {

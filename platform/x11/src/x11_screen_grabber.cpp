@@ -38,6 +38,17 @@ struct ImageDestroy {
   void operator()(XImage* image) const noexcept { XDestroyImage(image); }
 };
 
+// Copies `rows` rows of `image` from row `from` into `out` at row `to`, alpha set: the server's
+// fourth byte is padding. Whole rows at a time, so that the loop becomes vector code.
+void copy_rows(const XImage& image, std::uint32_t from, Grab& out, std::uint32_t to, std::uint32_t rows) {
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const auto* src = reinterpret_cast<const std::uint32_t*>(
+        image.data + static_cast<std::size_t>(from + r) * static_cast<std::size_t>(image.bytes_per_line));
+    std::uint32_t* dst = reinterpret_cast<std::uint32_t*>(out.bgra.data() + (to + r) * out.bytes_per_row);
+    for (std::uint32_t x = 0; x < out.width; ++x) dst[x] = src[x] | 0xFF000000u;
+  }
+}
+
 }  // namespace
 
 struct ScreenGrabber::State {
@@ -47,6 +58,7 @@ struct ScreenGrabber::State {
   XShmSegmentInfo shm{};
   bool shm_attached = false;
   bool use_shm = false;
+  std::uint32_t band_rows = 0;  // rows one transfer moves: the segment's rows, or a band's without one
   Damage damage = 0;
   XserverRegion region = 0;
   bool first = true;
@@ -55,33 +67,48 @@ struct ScreenGrabber::State {
 
   ~State() {
     // The server's resources go with the connection anyway; a lost one is asked nothing.
-    const auto usable = [this] { return connection && !connection->broken(); };
     if (usable() && region != 0) XFixesDestroyRegion(display(), region);
     if (usable() && damage != 0) XDamageDestroy(display(), damage);
+    release_shm();
+  }
+
+  bool usable() const { return connection && !connection->broken(); }
+  Display* display() const { return connection->get(); }
+
+  // Lets go of the shared segment and its image, whatever part of them was made.
+  void release_shm() {
     if (usable() && shm_attached) XShmDetach(display(), &shm);
     if (usable()) XSync(display(), False);
+    shm_attached = false;
     if (image != nullptr) {
       image->data = nullptr;  // the pixels belong to the shared segment, not to Xlib
       XDestroyImage(image);
+      image = nullptr;
     }
     if (shm.shmaddr != nullptr && shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
+    shm = XShmSegmentInfo{};
   }
 
-  Display* display() const { return connection->get(); }
+  // A segment of `rows` rows of the area, attached by the server; on failure nothing is left of it.
+  bool setup_shm(std::uint32_t rows) {
+    if (attach_shm(rows)) return true;
+    release_shm();
+    return false;
+  }
 
-  std::string setup_shm() {
+  bool attach_shm(std::uint32_t rows) {
     Display* d = display();
     const int screen = DefaultScreen(d);
     image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
-                            ZPixmap, nullptr, &shm, area.width, area.height);
-    if (image == nullptr) return "could not create the shared-memory image";
+                            ZPixmap, nullptr, &shm, area.width, rows);
+    if (image == nullptr) return false;
     const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
     shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (shm.shmid < 0) return "could not allocate shared memory";
+    if (shm.shmid < 0) return false;
     shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
     if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
       shmctl(shm.shmid, IPC_RMID, nullptr);
-      return "could not map shared memory";
+      return false;
     }
     image->data = shm.shmaddr;
     shm.readOnly = False;
@@ -90,9 +117,9 @@ struct ScreenGrabber::State {
     const bool failed = trap.failed();
     // Marked for removal at once: the segment goes with the last detach, also after a crash.
     shmctl(shm.shmid, IPC_RMID, nullptr);
-    if (failed) return "the X server could not attach shared memory";
+    if (failed) return false;
     shm_attached = true;
-    return {};
+    return true;
   }
 
   // Without damage reports every grab counts as all changed. Each extension's first call comes
@@ -145,7 +172,7 @@ ScreenGrabber::ScreenGrabber(std::unique_ptr<State> state) : state_(std::move(st
 ScreenGrabber::~ScreenGrabber() = default;
 
 std::expected<std::unique_ptr<ScreenGrabber>, std::string> ScreenGrabber::open(
-    const std::string& display_name, PixelRect area) {
+    const std::string& display_name, PixelRect area, GrabPath path) {
   auto state = std::make_unique<State>();
   state->connection = Connection::open(display_name);
   if (!state->connection) return std::unexpected("cannot open the X display");
@@ -163,16 +190,24 @@ std::expected<std::unique_ptr<ScreenGrabber>, std::string> ScreenGrabber::open(
       std::int64_t{area.y} + area.height > DisplayHeight(d, screen))
     return std::unexpected("the area lies outside the X screen");
 
-  // Shared memory's first call comes after a round trip (see Connection::alive).
+  // Shared memory's first call comes after a round trip (see Connection::alive). A segment of the
+  // largest band allowed, smaller ones while the system refuses it.
   if (!state->connection->alive()) return std::unexpected(kLost);
-  if (XShmQueryExtension(d) && !state->connection->broken()) {
-    state->use_shm = state->setup_shm().empty();
-    if (!state->use_shm && state->image != nullptr) {
-      state->image->data = nullptr;
-      XDestroyImage(state->image);
-      state->image = nullptr;
+  const std::size_t row_bytes = std::size_t{4} * area.width;
+  const auto rows_in = [&](std::size_t bytes) {
+    return static_cast<std::uint32_t>(std::clamp<std::size_t>(bytes / row_bytes, 1, area.height));
+  };
+  if (path.shared_memory && XShmQueryExtension(d) && !state->connection->broken()) {
+    for (std::uint32_t rows = rows_in(path.segment_bytes);; rows /= 2) {
+      if (state->setup_shm(rows)) {
+        state->use_shm = true;
+        state->band_rows = rows;
+        break;
+      }
+      if (rows == 1 || state->connection->broken()) break;
     }
   }
+  if (!state->use_shm) state->band_rows = rows_in(path.copy_bytes);
   state->setup_damage();
   if (state->connection->broken()) return std::unexpected(kLost);
   return std::unique_ptr<ScreenGrabber>(new ScreenGrabber(std::move(state)));
@@ -183,33 +218,34 @@ std::expected<Grab, std::string> ScreenGrabber::grab() {
   if (s.connection->broken()) return std::unexpected(kLost);
   Display* d = s.display();
   Grab out;
-
-  const XImage* image = nullptr;
-  std::unique_ptr<XImage, ImageDestroy> made;  // an image made for this grab alone, without shared memory
-  {
-    ErrorTrap trap(*s.connection);
-    if (s.use_shm) {
-      if (XShmGetImage(d, DefaultRootWindow(d), s.image, s.area.x, s.area.y, AllPlanes)) image = s.image;
-    } else {
-      made.reset(XGetImage(d, DefaultRootWindow(d), s.area.x, s.area.y, s.area.width, s.area.height, AllPlanes,
-                           ZPixmap));
-      image = made.get();
-    }
-    if (trap.failed()) image = nullptr;
-  }
-  if (s.connection->broken()) return std::unexpected(kLost);
-  if (image == nullptr) return std::unexpected("the X server refused the screen grab");
-
   out.width = s.area.width;
   out.height = s.area.height;
   out.bytes_per_row = std::size_t{4} * out.width;
   out.bgra.resize(out.bytes_per_row * out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    const auto* src = reinterpret_cast<const std::uint8_t*>(image->data) +
-                      static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
-    std::uint8_t* dst = out.bgra.data() + y * out.bytes_per_row;
-    std::memcpy(dst, src, out.bytes_per_row);
-    for (std::uint32_t x = 0; x < out.width; ++x) dst[4 * x + 3] = 0xFF;
+
+  // Band by band (one band when the segment holds the whole area). A segment always moves its full
+  // height, so the last band is taken from higher up and only its new rows are kept.
+  for (std::uint32_t done = 0; done < out.height;) {
+    const std::uint32_t rows = std::min(s.band_rows, out.height - done);
+    const std::uint32_t top = s.use_shm ? std::min(done, out.height - s.band_rows) : done;
+    const XImage* image = nullptr;
+    std::unique_ptr<XImage, ImageDestroy> made;  // a band made for this grab alone, without shared memory
+    {
+      ErrorTrap trap(*s.connection);
+      if (s.use_shm) {
+        if (XShmGetImage(d, DefaultRootWindow(d), s.image, s.area.x, s.area.y + static_cast<int>(top), AllPlanes))
+          image = s.image;
+      } else {
+        made.reset(XGetImage(d, DefaultRootWindow(d), s.area.x, s.area.y + static_cast<int>(top), s.area.width, rows,
+                             AllPlanes, ZPixmap));
+        image = made.get();
+      }
+      if (trap.failed()) image = nullptr;
+    }
+    if (s.connection->broken()) return std::unexpected(kLost);
+    if (image == nullptr) return std::unexpected("the X server refused the screen grab");
+    copy_rows(*image, done - top, out, done, rows);
+    done += rows;
   }
   return out;
 }

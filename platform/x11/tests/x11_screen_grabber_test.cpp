@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -64,6 +66,46 @@ TEST_F(GrabberX11, PixelsDamageAndWindowPlaces) {
   EXPECT_EQ((*grabber)->window_rects(ids), (std::vector<PixelRect>{{10, 10, 40, 30}}));
   x_->destroy_window(w);
   EXPECT_TRUE((*grabber)->window_rects(ids).empty());
+}
+
+// Every way of moving the pixels gives the same grab: one segment, a band's segment moved along the
+// area (bands that do not divide its height), copies over the connection band by band.
+TEST_F(GrabberX11, EveryPathGivesTheSamePixels) {
+  x_->create_window({.area = {100, 10, 60, 45}, .color = 0x123456});
+  x_->create_window({.area = {180, 70, 90, 33}, .color = 0xA0B0C0});
+  x_->create_window({.area = {130, 95, 20, 20}, .color = 0x00FF7F});
+  x_->sync();
+  const PixelRect area{90, 5, 200, 100};
+  const std::size_t seven_rows = 4 * 200 * 7;
+  struct Path {
+    const char* name;
+    GrabPath path;
+  };
+  const Path paths[] = {
+      {"one segment", {.segment_bytes = SIZE_MAX}},
+      {"bands of shared memory", {.segment_bytes = seven_rows}},
+      {"one-row bands of shared memory", {.segment_bytes = 1}},
+      {"copies in bands", {.shared_memory = false, .copy_bytes = seven_rows}},
+      {"copies in one piece", {.shared_memory = false, .copy_bytes = SIZE_MAX}},
+  };
+  std::optional<Grab> reference;
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.name);
+    auto grabber = ScreenGrabber::open(*x_->name(), area, p.path);
+    ASSERT_TRUE(grabber) << grabber.error();
+    auto grab = (*grabber)->grab();
+    ASSERT_TRUE(grab) << grab.error();
+    ASSERT_EQ(grab->bgra.size(), std::size_t{4} * 200 * 100);
+    EXPECT_EQ(at(*grab, 15, 10)[2], 0x12);   // first window
+    EXPECT_EQ(at(*grab, 95, 97)[0], 0xC0);   // second window, near the last row
+    EXPECT_EQ(at(*grab, 45, 95)[1], 0xFF);   // third window, in the last band
+    EXPECT_EQ(at(*grab, 199, 99)[3], 0xFF);  // alpha everywhere
+    if (!reference) {
+      reference = std::move(*grab);
+    } else {
+      EXPECT_TRUE(grab->bgra == reference->bgra);
+    }
+  }
 }
 
 TEST_F(GrabberX11, RefusesAreasOffTheScreen) {

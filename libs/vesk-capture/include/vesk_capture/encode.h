@@ -64,11 +64,47 @@ struct Codecs {
   Codec jpeg = encode_jpeg;
 };
 
-// `width` and `height` are the image's pixel size as the caller knows it; the target size follows
-// from them. None when scaling fails or no format could be written.
+// The HEIC ladder: HEIC at kHeicQuality when it fits the budget, else at kHeicFallbackQuality
+// whatever its length, JPEG at kJpegQuality only when HEIC cannot be written. `width` and `height`
+// are the image's pixel size as the caller knows it; the target size follows from them. None when
+// scaling fails or no format could be written.
 std::optional<Encoded> encode_frame(const stream::imp::CgImage& image, std::uint32_t width,
                                     std::uint32_t height, std::uint32_t max_side,
                                     std::size_t byte_budget, const Codecs& codecs = {});
+
+// JPEG qualities tried to fit the budget: never above kJpegQuality, never below this.
+inline constexpr double kJpegFloorQuality = 0.20;
+// Most JPEG attempts for one frame.
+inline constexpr int kJpegAttempts = 4;
+
+// Where the next frame's JPEG quality starts: the quality the last frame fitted the budget at,
+// raised a little after each frame that fitted with room to spare. Screens change little from one
+// kept frame to the next, so most frames fit at the first attempt.
+class JpegQualityGuess {
+ public:
+  double start() const noexcept { return start_; }
+  // What the last frame ended with: the quality chosen and whether it fitted with room to spare.
+  void learn(double chosen, bool room_to_spare) noexcept;
+
+ private:
+  double start_ = kJpegQuality;
+};
+
+// Encoding of a kept frame within the byte budget at a small, bounded cost: JPEG at the highest
+// quality (from the guess, at most kJpegAttempts tries) that fits the budget, or at the floor
+// quality whatever its length; the HEIC ladder (encode_frame) only when JPEG cannot be written.
+// HEIC in software costs tens of times JPEG's CPU for each frame, which a recorder that runs all
+// day cannot spend. None when scaling fails or no format could be written.
+std::optional<Encoded> encode_within_budget(const stream::imp::CgImage& image, std::uint32_t width,
+                                            std::uint32_t height, std::uint32_t max_side,
+                                            std::size_t byte_budget, JpegQualityGuess& guess,
+                                            const Codecs& codecs = {});
+
+// The same with the process's own guess, for the daemon's frame pipeline: one guess for the
+// process, shared by its displays (and guarded, so that frames may come from several threads).
+std::optional<Encoded> encode_kept_frame(const stream::imp::CgImage& image, std::uint32_t width,
+                                         std::uint32_t height, std::uint32_t max_side,
+                                         std::size_t byte_budget);
 
 }  // namespace imp
 }  // namespace vesk_capture::encode

@@ -48,6 +48,12 @@ struct CgImage {
   std::vector<std::uint8_t> bgra;
 };
 
+// The luma (0 to 255) of the B, G, R, A pixel at `px`, as change detection and text recognition see
+// it. Alpha plays no part: screens are opaque.
+inline std::uint8_t luma(const std::uint8_t* px) {
+  return static_cast<std::uint8_t>((29u * px[0] + 150u * px[1] + 77u * px[2]) >> 8);
+}
+
 // The frame's hold on its pixel buffer; moving it hands the buffer on, dropping it lets it go.
 class FrameImage {
  public:

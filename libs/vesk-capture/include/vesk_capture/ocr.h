@@ -5,7 +5,8 @@
 // The engine that reads pixels sits behind `Engine`, so that what is done with its output (tiny
 // text left out, blank lines skipped, boxes clamped, implausible results cut short, failures turned
 // into "no result") is the same whichever engine runs. The daemon's OCR worker calls `recognize`,
-// which keeps one Tesseract engine per calling thread.
+// which keeps one screen engine per calling thread (ocr_tesseract.h) and the last pages it read, so
+// that lines whose pixels did not change are not read again (ocr_reuse.h).
 
 #include <cstddef>
 #include <optional>
@@ -52,9 +53,10 @@ float min_text_height_from(const char* value);
 
 namespace imp {
 
-// The lines of `image` read by this thread's Tesseract engine (made on first use and kept for the
-// thread's lifetime). Nothing when recognition did not run to the end; an empty list when the image
-// holds no readable text.
+// The lines of `image` read by this thread's screen engine (made on first use and kept for the
+// thread's lifetime), taking over the lines of the last pages read whose pixels did not change.
+// Nothing when recognition did not run to the end; an empty list when the image holds no readable
+// text.
 std::optional<std::vector<vesk_store::archive::NewTextLine>> recognize(const stream::imp::CgImage& image);
 
 // The lines of `image` read by `engine`, with the given minimum text height.

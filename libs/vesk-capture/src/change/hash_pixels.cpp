@@ -16,9 +16,7 @@ std::optional<std::uint64_t> hash_pixels(const stream::imp::PixelBuffer& buffer)
     const std::uint64_t y = height * (2 * i + 1) / 16;
     for (unsigned j = 0; j < 8; ++j) {
       const std::uint64_t x = width * (2 * j + 1) / 16;
-      const std::uint8_t* px = base + y * stride + 4 * x;
-      const unsigned b = px[0], g = px[1], r = px[2];
-      luma[i * 8 + j] = static_cast<std::uint8_t>((29 * b + 150 * g + 77 * r) >> 8);
+      luma[i * 8 + j] = stream::imp::luma(base + y * stride + 4 * x);
     }
   }
   return average_hash(luma);

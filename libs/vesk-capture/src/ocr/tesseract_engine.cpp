@@ -1,144 +1,142 @@
-// Tesseract 5 as the text-recognition engine.
+// Tesseract 5 as the text-recognition engine: one pass in given languages, and the screen reader
+// that reads English first and Chinese only where English did not read.
 
-#include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
-#include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "vesk_base/log.h"
+#include "line_regions.h"
+#include "tesseract_reader.h"
+#include "vesk_base/unicode.h"
 #include "vesk_capture/ocr_tesseract.h"
 
 namespace vesk_capture::ocr {
 
 namespace {
 
-// Screens are read at about this density; Tesseract guesses worse without it.
-constexpr int kScreenPpi = 96;
+using imp::ReadLine;
+using stream::imp::CgImage;
 
-// While alive, every OpenMP parallel region this thread starts runs as a team of one, and the
-// thread's own setting comes back afterwards. Tesseract asks for teams of a fixed size in its
-// parallel regions (which omp_set_num_threads does not limit); on a loaded machine those teams wait
-// on one another for tens of seconds a frame. With no active level left, each region runs on the
-// calling thread alone: one thread per engine.
-class OneThreadTeams {
- public:
-  OneThreadTeams() : saved_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
-  ~OneThreadTeams() { omp_set_max_active_levels(saved_); }
-  OneThreadTeams(const OneThreadTeams&) = delete;
-  OneThreadTeams& operator=(const OneThreadTeams&) = delete;
-
- private:
-  int saved_;
-};
-
-struct TextDelete {
-  void operator()(char* text) const noexcept { delete[] text; }
-};
-
-// Luma of premultiplied BGRA; screen pixels are opaque, so alpha plays no part.
-std::vector<std::uint8_t> to_grey(const stream::imp::CgImage& image) {
-  std::vector<std::uint8_t> grey(std::size_t{image.width} * image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = image.bgra.data() + y * image.bytes_per_row;
-    std::uint8_t* out = grey.data() + std::size_t{y} * image.width;
-    for (std::uint32_t x = 0; x < image.width; ++x) {
-      const std::uint8_t* px = row + std::size_t{x} * 4;
-      out[x] = static_cast<std::uint8_t>((px[0] * 29u + px[1] * 150u + px[2] * 77u) >> 8);
-    }
-  }
-  return grey;
+std::vector<Observation> observations_of(std::vector<ReadLine> lines) {
+  std::vector<Observation> out;
+  out.reserve(lines.size());
+  for (auto& line : lines) out.push_back(std::move(line.observation));
+  return out;
 }
 
-class TesseractEngine final : public Engine {
+class OnePassEngine final : public Engine {
  public:
-  TesseractEngine(std::string languages, std::string datapath)
-      : languages_(std::move(languages)), datapath_(std::move(datapath)) {}
+  OnePassEngine(std::string languages, std::string datapath) : reader_(std::move(languages), std::move(datapath)) {}
 
-  ~TesseractEngine() override {
-    if (api_) api_->End();
+  std::optional<std::vector<Observation>> run(const CgImage& image) override {
+    auto lines = reader_.read(image);
+    if (!lines) return std::nullopt;
+    return observations_of(std::move(*lines));
   }
 
-  std::optional<std::vector<Observation>> run(const stream::imp::CgImage& image) override {
-    if (image.width == 0 || image.height == 0 || image.bytes_per_row < std::size_t{image.width} * 4 ||
-        image.bgra.size() < image.bytes_per_row * (image.height - 1) + std::size_t{image.width} * 4) {
-      return std::nullopt;
-    }
-    if (image.width > INT32_MAX || image.height > INT32_MAX) return std::nullopt;
-    const OneThreadTeams one_thread;
-    if (!start()) return std::nullopt;
+ private:
+  imp::TesseractReader reader_;
+};
 
-    const int width = static_cast<int>(image.width);
-    const int height = static_cast<int>(image.height);
-    const std::vector<std::uint8_t> grey = to_grey(image);
-    api_->SetImage(grey.data(), width, height, 1, width);
-    api_->SetSourceResolution(kScreenPpi);
-    // Recognition results stay in the engine until the next image; let them go in any case.
-    struct ClearOnExit {
-      tesseract::TessBaseAPI* api;
-      ~ClearOnExit() { api->Clear(); }
-    } clear{api_.get()};
+bool has_cjk(const std::string& text) {
+  const std::u32string scalars = vesk_base::unicode::decode(text);
+  return std::any_of(scalars.begin(), scalars.end(), vesk_base::unicode::is_ideographic);
+}
 
-    if (api_->Recognize(nullptr) != 0) return std::nullopt;
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-    if (!it) return std::nullopt;
+// Area of the overlap of two lines' boxes, as fractions of the image.
+double overlap(const Observation& a, const Observation& b) {
+  const double w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const double h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0.0;
+}
 
-    std::vector<Observation> out;
-    constexpr auto level = tesseract::RIL_TEXTLINE;
-    do {
-      if (it->Empty(level)) continue;
-      std::unique_ptr<char, TextDelete> raw(it->GetUTF8Text(level));
-      if (!raw) continue;
-      std::string text(raw.get());
-      // Tesseract ends every line with a line break of its own, and the last line of a paragraph
-      // with two; none of them is part of the text read.
-      while (!text.empty() && text.back() == '\n') text.pop_back();
-      int left = 0, top = 0, right = 0, bottom = 0;
-      if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
-      out.push_back(Observation{
-          .text = std::move(text),
-          .confidence = static_cast<double>(it->Confidence(level)) / 100.0,
-          .x = static_cast<double>(left) / width,
-          .y = static_cast<double>(top) / height,
-          .w = static_cast<double>(right - left) / width,
-          .h = static_cast<double>(bottom - top) / height,
+class ScreenEngine final : public Engine {
+ public:
+  explicit ScreenEngine(const std::string& datapath)
+      : english_(kEnglishLanguage, datapath), all_(kTesseractLanguages, datapath) {}
+
+  std::optional<std::vector<Observation>> run(const CgImage& image) override {
+    // A screen mostly in Chinese stays so from one frame to the next: read in all three languages
+    // at once, as long as most of what is read is Chinese.
+    if (chinese_screen_) {
+      auto lines = all_.read(image);
+      if (!lines) return std::nullopt;
+      const auto chinese = std::count_if(lines->begin(), lines->end(), [](const ReadLine& l) {
+        return has_cjk(l.observation.text);
       });
-    } while (it->Next(level));
+      chinese_screen_ = 2 * static_cast<std::size_t>(chinese) > lines->size();
+      return observations_of(std::move(*lines));
+    }
+
+    auto english = english_.read(image);
+    if (!english) return std::nullopt;
+
+    // The page again in all three languages, with the lines English read blanked out. A line read
+    // there in pieces is one line.
+    std::vector<std::size_t> routed;
+    CgImage rest = image;
+    for (std::size_t i = 0; i < english->size(); ++i) {
+      const ReadLine& line = (*english)[i];
+      if (line.least_word_confidence >= kEnglishAccepted) {
+        imp::blank(rest, imp::box_of(line.observation, image.width, image.height, 1));
+      } else {
+        routed.push_back(i);
+      }
+    }
+    if (routed.empty()) return observations_of(std::move(*english));
+    chinese_screen_ = 2 * routed.size() > english->size();
+    auto again = all_.read(rest);
+    if (!again) return std::nullopt;
+
+    // Each line of the second reading takes the place of the routed line it overlaps most.
+    std::vector<std::vector<Observation>> replacing(english->size());
+    std::vector<Observation> unplaced;
+    for (ReadLine& line : *again) {
+      std::size_t best = english->size();
+      double best_overlap = 0.0;
+      for (const std::size_t i : routed) {
+        const double o = overlap(line.observation, (*english)[i].observation);
+        if (o > best_overlap) best = i, best_overlap = o;
+      }
+      if (best == english->size()) {
+        unplaced.push_back(std::move(line.observation));
+      } else {
+        replacing[best].push_back(std::move(line.observation));
+      }
+    }
+    // A routed line that the second reading did not find was read differently there (the page
+    // without the lines English read can fall apart otherwise): the page is read whole instead.
+    for (const std::size_t i : routed) {
+      if (!replacing[i].empty()) continue;
+      auto whole = all_.read(image);
+      if (!whole) return std::nullopt;
+      return observations_of(std::move(*whole));
+    }
+    std::vector<Observation> out;
+    for (std::size_t i = 0; i < english->size(); ++i) {
+      if (!std::binary_search(routed.begin(), routed.end(), i)) {
+        out.push_back(std::move((*english)[i].observation));
+        continue;
+      }
+      for (Observation& o : imp::joined_rows(std::move(replacing[i]))) out.push_back(std::move(o));
+    }
+    for (Observation& o : unplaced) imp::insert_in_reading_order(out, std::move(o));
     return out;
   }
 
  private:
-  bool start() {
-    if (api_) return true;
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // Tesseract's own diagnostics would otherwise land in the daemon's log stream.
-    api->SetVariable("debug_file", "/dev/null");
-    const char* path = datapath_.empty() ? nullptr : datapath_.c_str();
-    if (api->Init(path, languages_.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-      if (!start_failure_logged_) {
-        vesk_base::log::warn("text recognition engine could not start", {{"languages", languages_}});
-        start_failure_logged_ = true;
-      }
-      return false;
-    }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    api_ = std::move(api);
-    return true;
-  }
-
-  std::string languages_;
-  std::string datapath_;
-  std::unique_ptr<tesseract::TessBaseAPI> api_;
-  bool start_failure_logged_ = false;
+  imp::TesseractReader english_;
+  imp::TesseractReader all_;
+  bool chinese_screen_ = false;  // most lines of the last screen were not English
 };
 
 }  // namespace
 
 std::unique_ptr<Engine> tesseract_engine(std::string languages, std::string datapath) {
-  return std::make_unique<TesseractEngine>(std::move(languages), std::move(datapath));
+  return std::make_unique<OnePassEngine>(std::move(languages), std::move(datapath));
 }
+
+std::unique_ptr<Engine> screen_engine(std::string datapath) { return std::make_unique<ScreenEngine>(datapath); }
 
 }  // namespace vesk_capture::ocr

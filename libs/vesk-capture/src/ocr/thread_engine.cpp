@@ -3,13 +3,15 @@
 #include <memory>
 
 #include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
 
 namespace vesk_capture::ocr::imp {
 
 std::optional<std::vector<vesk_store::archive::NewTextLine>> recognize(const stream::imp::CgImage& image) {
-  // One engine per thread: the models take seconds to load and an engine is not shared safely.
-  thread_local std::unique_ptr<Engine> engine = tesseract_engine();
+  // One engine per thread: the models take seconds to load and an engine is not shared safely. It
+  // keeps the last image it read, so that lines that did not change are not read again.
+  thread_local std::unique_ptr<Engine> engine = reusing_engine(screen_engine());
   return recognize_with(*engine, image, min_text_height());
 }
 

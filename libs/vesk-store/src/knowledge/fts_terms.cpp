@@ -17,13 +17,7 @@ namespace {
 
 namespace uni = vesk_base::unicode;
 
-constexpr bool is_ideographic(char32_t c) noexcept {
-  return (c >= 0x3040 && c <= 0x30FF) ||  // Hiragana and Katakana
-         (c >= 0x3400 && c <= 0x4DBF) ||  // CJK Unified Ideographs Extension A
-         (c >= 0x4E00 && c <= 0x9FFF) ||  // CJK Unified Ideographs
-         (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul Syllables
-         (c >= 0xF900 && c <= 0xFAFF);    // CJK Compatibility Ideographs
-}
+using uni::is_ideographic;
 
 // White space and ASCII punctuation end a word; hyphens and low lines belong to it (snake_case,
 // kebab-case), as does everything else.

@@ -61,6 +61,13 @@ bool is_alphabetic(char32_t c) noexcept;   // the Alphabetic property
 bool is_numeric(char32_t c) noexcept;      // general category Nd, Nl or No
 bool is_letter(char32_t c) noexcept;       // general category L*
 bool is_decimal_digit(char32_t c) noexcept;  // general category Nd
+// Chinese, Japanese and Korean characters of the main blocks: kana, the unified ideographs (with
+// extension A), Hangul syllables and the compatibility ideographs. Text in them has no spaces
+// between words.
+constexpr bool is_ideographic(char32_t c) noexcept {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF);
+}
 
 // Trimming of Unicode white space. The views point into `text`.
 std::string_view trim(std::string_view text) noexcept;

@@ -22,12 +22,24 @@ struct Grab {
   std::vector<std::uint8_t> bgra;  // B, G, R, A per pixel; alpha is always 255
 };
 
+// How a grab moves the pixels: through a shared-memory segment of at most `segment_bytes`, band by
+// band when the area is larger (a smaller segment when the system refuses that one), else (no
+// shared memory) by copies over the connection of at most `copy_bytes` each. Bands keep the cost in
+// proportion to the pixels: a segment that stays in the cache is copied out faster, and the server
+// sends one huge copy far more slowly than several small ones. The defaults are what the capture
+// streams use; other values are for tests and measurements.
+struct GrabPath {
+  bool shared_memory = true;
+  std::size_t segment_bytes = std::size_t{4} << 20;
+  std::size_t copy_bytes = std::size_t{1} << 20;
+};
+
 class ScreenGrabber {
  public:
   // Opens its own connection to the display named (empty: $DISPLAY): one grabber serves one
   // thread. The error text says what failed.
   static std::expected<std::unique_ptr<ScreenGrabber>, std::string> open(const std::string& display_name,
-                                                                         PixelRect area);
+                                                                         PixelRect area, GrabPath path = {});
   ~ScreenGrabber();
   ScreenGrabber(const ScreenGrabber&) = delete;
   ScreenGrabber& operator=(const ScreenGrabber&) = delete;

@@ -1,0 +1,23 @@
+#pragma once
+// Recognition that reads again only what changed: the lines of the last image read whose pixels
+// are the same in the next image are taken over as they were, and the rest of the page is read
+// with those lines blanked out.
+//
+// Reading single changed lines on their own loses characters (the recogniser settles a line's
+// height and baseline from the page around it), so the changed part is read as a page.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "vesk_capture/ocr.h"
+
+namespace vesk_capture::ocr {
+
+// An engine that keeps the last few pages it read (their luma and lines), so that the screens of
+// several displays handed over in turn each find their own. Each image is compared with the page of
+// its size on which most lines stand; an image with no page of its size is read whole by `inner`,
+// and a page on which `inner` failed is forgotten. For one thread at a time.
+std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner);
+
+}  // namespace vesk_capture::ocr

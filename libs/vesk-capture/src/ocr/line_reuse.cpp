@@ -1,0 +1,100 @@
+// Taking over the lines whose pixels did not change since the last image read of the same screen.
+
+#include "vesk_capture/ocr_reuse.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "line_regions.h"
+
+namespace vesk_capture::ocr {
+
+namespace {
+
+using stream::imp::CgImage;
+
+// Pages remembered: one for each display of a usual desk, which the recogniser is handed in turn.
+constexpr std::size_t kRememberedPages = 3;
+
+// A page read: its luma (a quarter of its pixels' bytes) and the lines read from it.
+struct Page {
+  imp::GreyImage grey;
+  std::vector<Observation> lines;
+};
+
+// The lines of `page` that stand on `image`: those whose ink and the context the recogniser saw
+// around it are unchanged.
+std::vector<bool> standing(const Page& page, const CgImage& image) {
+  std::vector<bool> out;
+  out.reserve(page.lines.size());
+  for (const Observation& line : page.lines) {
+    const imp::PixelBox ink = imp::box_of(line, image.width, image.height, 0);
+    out.push_back(imp::same_pixels(page.grey, image, imp::box_of(line, image.width, image.height, imp::context_pad(ink))));
+  }
+  return out;
+}
+
+class ReusingEngine final : public Engine {
+ public:
+  explicit ReusingEngine(std::unique_ptr<Engine> inner) : inner_(std::move(inner)) {}
+
+  std::optional<std::vector<Observation>> run(const CgImage& image) override {
+    // The remembered page of this size on which most lines stand: the same screen, most likely.
+    auto best = pages_.end();
+    std::vector<bool> best_standing;
+    std::size_t best_count = 0;
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+      if (it->grey.width != image.width || it->grey.height != image.height) continue;
+      std::vector<bool> s = standing(*it, image);
+      const auto count = static_cast<std::size_t>(std::count(s.begin(), s.end(), true));
+      if (best == pages_.end() || count > best_count) best = it, best_standing = std::move(s), best_count = count;
+    }
+    // A page on which no line stands is another screen's (unless both are empty and the same).
+    const bool none_stand = best != pages_.end() && best_count == 0 &&
+                            !(best->lines.empty() && imp::same_pixels(best->grey, image, {0, 0, image.width, image.height}));
+    if (best == pages_.end() || none_stand) return read_whole(image);
+    Page page = std::move(*best);
+    pages_.erase(best);
+
+    std::vector<Observation> kept;
+    CgImage rest = image;
+    for (std::size_t i = 0; i < page.lines.size(); ++i) {
+      if (!best_standing[i]) continue;
+      imp::blank(rest, imp::box_of(page.lines[i], image.width, image.height, 1));
+      kept.push_back(std::move(page.lines[i]));
+    }
+    if (kept.size() == page.lines.size() && imp::same_pixels(page.grey, image, {0, 0, image.width, image.height})) {
+      remember(Page{std::move(page.grey), kept});
+      return kept;
+    }
+    auto fresh = inner_->run(rest);
+    if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
+    for (Observation& line : *fresh) imp::insert_in_reading_order(kept, std::move(line));
+    remember(Page{imp::grey_of(image), kept});
+    return kept;
+  }
+
+ private:
+  std::optional<std::vector<Observation>> read_whole(const CgImage& image) {
+    auto lines = inner_->run(image);
+    if (lines) remember(Page{imp::grey_of(image), *lines});
+    return lines;
+  }
+
+  void remember(Page page) {
+    pages_.push_front(std::move(page));
+    if (pages_.size() > kRememberedPages) pages_.pop_back();
+  }
+
+  std::unique_ptr<Engine> inner_;
+  std::deque<Page> pages_;  // the most recently read first
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner) {
+  return std::make_unique<ReusingEngine>(std::move(inner));
+}
+
+}  // namespace vesk_capture::ocr

@@ -1,0 +1,44 @@
+#pragma once
+// One Tesseract page reader for one set of languages: the lines of an image with their boxes, the
+// line's confidence and the least confidence of its words.
+
+#include <tesseract/baseapi.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vesk_capture/ocr.h"
+
+namespace vesk_capture::ocr::imp {
+
+// A line as read, with what deciding on a second reading needs.
+struct ReadLine {
+  Observation observation;
+  double least_word_confidence = 0.0;  // 0..1
+};
+
+// Loads its models on the first read and keeps them; when they cannot load, each later read tries
+// again and gives nothing meanwhile. Recognises on the calling thread alone. For one thread at a
+// time.
+class TesseractReader {
+ public:
+  TesseractReader(std::string languages, std::string datapath);
+  ~TesseractReader();
+  TesseractReader(const TesseractReader&) = delete;
+  TesseractReader& operator=(const TesseractReader&) = delete;
+
+  // The lines in reading order; nothing for an unreadable image or when recognition fails.
+  std::optional<std::vector<ReadLine>> read(const stream::imp::CgImage& image);
+
+ private:
+  bool start();
+
+  std::string languages_;
+  std::string datapath_;
+  std::unique_ptr<tesseract::TessBaseAPI> api_;
+  bool start_failure_logged_ = false;
+};
+
+}  // namespace vesk_capture::ocr::imp

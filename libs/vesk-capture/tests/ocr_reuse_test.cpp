@@ -1,0 +1,287 @@
+// Reading again only what changed since the last image: the lines come out as a whole reading
+// gives them, the unchanged ones are not read again, and new lines take their place in reading
+// order.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../src/ocr/line_regions.h"
+#include "ocr_images.h"
+#include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_reuse.h"
+#include "vesk_capture/ocr_tesseract.h"
+
+namespace vesk_capture::ocr {
+namespace {
+
+using stream::imp::CgImage;
+using test_images::render;
+using test_images::TextAt;
+
+// Passes images to `inner` and keeps what it was given and what it answered.
+class Recording final : public Engine {
+ public:
+  explicit Recording(Engine& inner) : inner_(inner) {}
+  std::optional<std::vector<Observation>> run(const CgImage& image) override {
+    images.push_back(image);
+    auto lines = inner_.run(image);
+    answers.push_back(lines);
+    return lines;
+  }
+  std::vector<CgImage> images;
+  std::vector<std::optional<std::vector<Observation>>> answers;
+
+ private:
+  Engine& inner_;
+};
+
+// Answers from a script, one per run, and keeps the images it was given.
+class Scripted final : public Engine {
+ public:
+  explicit Scripted(std::vector<std::optional<std::vector<Observation>>> answers) : answers_(std::move(answers)) {}
+  std::optional<std::vector<Observation>> run(const CgImage& image) override {
+    images.push_back(image);
+    auto answer = answers_.at(next_++);
+    return answer;
+  }
+  std::vector<CgImage> images;
+
+ private:
+  std::vector<std::optional<std::vector<Observation>>> answers_;
+  std::size_t next_ = 0;
+};
+
+std::string letters(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s)
+    if (std::isalnum(c)) out += static_cast<char>(std::toupper(c));
+  return out;
+}
+
+constexpr int kWidth = 1500, kHeight = 1000;
+
+std::vector<TextAt> page(std::vector<std::string> texts) {
+  std::vector<TextAt> out;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (!texts[i].empty()) out.push_back({texts[i], 60, 110 + 110 * static_cast<int>(i)});
+  return out;
+}
+
+class OcrLineReuse : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { english_ = tesseract_engine("eng").release(); }
+  static void TearDownTestSuite() {
+    delete english_;
+    english_ = nullptr;
+  }
+  static Engine* english_;
+};
+Engine* OcrLineReuse::english_ = nullptr;
+
+// After a first page, a second one read with reuse gives the lines a whole reading of it gives: the
+// same texts in the same order, with boxes in the same places; the recogniser was given only the
+// changed lines to read.
+TEST_F(OcrLineReuse, GivesWhatAWholeReadingGives) {
+  const std::vector<std::string> before = {"MEETING NOTES FOR MONDAY", "REVIEW THE BUDGET", "CALL THE CUSTOMER",
+                                           "", "SHIP THE RELEASE", "", "WRITE THE REPORT", ""};
+  struct Case {
+    const char* name;
+    std::vector<std::string> after;
+    std::size_t read_again;  // lines the recogniser read on the second page
+  };
+  const Case cases[] = {
+      {"one line changed", {"MEETING NOTES FOR MONDAY", "REVIEW THE PLANS", "CALL THE CUSTOMER", "", "SHIP THE RELEASE", "",
+                            "WRITE THE REPORT", ""}, 1},
+      {"a line added between", {"MEETING NOTES FOR MONDAY", "REVIEW THE BUDGET", "CALL THE CUSTOMER", "BOOK THE ROOM",
+                                "SHIP THE RELEASE", "", "WRITE THE REPORT", ""}, 1},
+      {"a line added at the end", {"MEETING NOTES FOR MONDAY", "REVIEW THE BUDGET", "CALL THE CUSTOMER", "",
+                                   "SHIP THE RELEASE", "", "WRITE THE REPORT", "CLOSE THE TICKET"}, 1},
+      {"a line removed", {"MEETING NOTES FOR MONDAY", "", "CALL THE CUSTOMER", "", "SHIP THE RELEASE", "",
+                          "WRITE THE REPORT", ""}, 0},
+      {"a line moved down", {"MEETING NOTES FOR MONDAY", "REVIEW THE BUDGET", "", "CALL THE CUSTOMER",
+                             "SHIP THE RELEASE", "", "WRITE THE REPORT", ""}, 1},
+      {"every line changed", {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF", "HOTEL"}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CgImage first = render(kWidth, kHeight, page(before));
+    const CgImage second = render(kWidth, kHeight, page(c.after));
+    auto whole = english_->run(second);
+    ASSERT_TRUE(whole);
+
+    auto recording = std::make_unique<Recording>(*english_);
+    Recording& seen = *recording;
+    auto reusing = reusing_engine(std::move(recording));
+    ASSERT_TRUE(reusing->run(first));
+    auto reused = reusing->run(second);
+    ASSERT_TRUE(reused);
+    ASSERT_EQ(seen.answers.size(), 2u);
+    ASSERT_TRUE(seen.answers[1]);
+    EXPECT_EQ(seen.answers[1]->size(), c.read_again);
+
+    ASSERT_EQ(reused->size(), whole->size());
+    for (std::size_t i = 0; i < whole->size(); ++i) {
+      const Observation& got = (*reused)[i];
+      const Observation& want = (*whole)[i];
+      EXPECT_EQ(letters(got.text), letters(want.text)) << i;
+      EXPECT_NEAR(got.x, want.x, 2.0 / kWidth) << i;
+      EXPECT_NEAR(got.y, want.y, 2.0 / kHeight) << i;
+      EXPECT_NEAR(got.w, want.w, 2.0 / kWidth) << i;
+      EXPECT_NEAR(got.h, want.h, 2.0 / kHeight) << i;
+    }
+  }
+}
+
+TEST_F(OcrLineReuse, AnUnchangedPageIsNotReadAgain) {
+  const CgImage image = render(kWidth, kHeight, page({"HELLO WORLD", "QUICK BROWN FOX"}));
+  auto recording = std::make_unique<Recording>(*english_);
+  Recording& seen = *recording;
+  auto reusing = reusing_engine(std::move(recording));
+  auto first = reusing->run(image);
+  auto second = reusing->run(image);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(seen.images.size(), 1u);
+  ASSERT_EQ(second->size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ((*second)[i].text, (*first)[i].text);
+    EXPECT_EQ((*second)[i].confidence, (*first)[i].confidence);
+  }
+
+  // A change away from every line: the page is read again with its lines blanked out, and finds
+  // nothing new.
+  CgImage dotted = image;
+  for (std::uint32_t y = 900; y < 904; ++y)
+    for (std::uint32_t x = 1400; x < 1404; ++x) dotted.bgra[y * dotted.bytes_per_row + 4 * x] = 0;
+  auto third = reusing->run(dotted);
+  ASSERT_TRUE(third);
+  ASSERT_EQ(seen.images.size(), 2u);
+  EXPECT_EQ(third->size(), 2u);
+  const CgImage& blanked = seen.images[1];
+  const auto ink = imp::box_of((*first)[0], kWidth, kHeight, 0);
+  for (std::uint32_t y = ink.top; y < ink.bottom; ++y)
+    for (std::uint32_t x = ink.left; x < ink.right; ++x)
+      ASSERT_EQ(blanked.bgra[y * blanked.bytes_per_row + 4 * x], 255) << x << "," << y;
+}
+
+// Two displays of one size, handed over in turn: each finds its own page, so neither is read again
+// while it does not change.
+TEST_F(OcrLineReuse, ScreensHandedOverInTurnEachFindTheirOwnPage) {
+  const CgImage left = render(kWidth, kHeight, page({"HELLO WORLD", "QUICK BROWN FOX"}));
+  const CgImage right = render(kWidth, kHeight, page({"", "", "JUMPS OVER", "THE LAZY DOG"}));
+  auto recording = std::make_unique<Recording>(*english_);
+  Recording& seen = *recording;
+  auto reusing = reusing_engine(std::move(recording));
+  std::vector<std::vector<Observation>> results;
+  for (const CgImage* image : {&left, &right, &left, &right, &left}) {
+    auto lines = reusing->run(*image);
+    ASSERT_TRUE(lines);
+    results.push_back(std::move(*lines));
+  }
+  EXPECT_EQ(seen.images.size(), 2u);
+  for (std::size_t i = 2; i < results.size(); ++i) {
+    ASSERT_EQ(results[i].size(), results[i - 2].size()) << i;
+    for (std::size_t j = 0; j < results[i].size(); ++j) EXPECT_EQ(results[i][j].text, results[i - 2][j].text);
+  }
+}
+
+// The first image, one of another size, and any image after a failed reading are read whole.
+TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
+  const Observation line{.text = "A", .confidence = 0.9, .x = 0.1, .y = 0.1, .w = 0.2, .h = 0.1};
+  const CgImage small = render(400, 200, {{"A", 40, 40}});
+  const CgImage large = render(600, 300, {{"A", 40, 40}});
+  CgImage large_changed = large;
+  large_changed.bgra[4 * 599] = 0;  // top-right pixel, away from the line
+  auto scripted = std::make_unique<Scripted>(std::vector<std::optional<std::vector<Observation>>>{
+      std::vector<Observation>{line}, std::vector<Observation>{line}, std::nullopt, std::vector<Observation>{line}});
+  Scripted& seen = *scripted;
+  auto reusing = reusing_engine(std::move(scripted));
+  EXPECT_TRUE(reusing->run(small));
+  EXPECT_TRUE(reusing->run(large));           // another size: whole
+  EXPECT_FALSE(reusing->run(large_changed));  // the rest of the page, and the reading fails...
+  EXPECT_TRUE(reusing->run(large_changed));   // ...so the same image is read again, whole
+  ASSERT_EQ(seen.images.size(), 4u);
+  EXPECT_TRUE(seen.images[0].bgra == small.bgra);
+  EXPECT_TRUE(seen.images[1].bgra == large.bgra);
+  EXPECT_FALSE(seen.images[2].bgra == large_changed.bgra);  // the line was blanked out
+  EXPECT_TRUE(seen.images[3].bgra == large_changed.bgra);
+}
+
+// New lines go where they read: before the first line below them in their column, after the last
+// one above them there, by height alone when no line shares their column.
+TEST(OcrReadingOrder, NewLinesGoWhereTheyRead) {
+  const auto at = [](const char* text, double x, double y, double w) {
+    return Observation{.text = text, .x = x, .y = y, .w = w, .h = 0.02};
+  };
+  // Two columns read left column first, as the recogniser orders them.
+  const std::vector<Observation> columns = {at("L1", 0.05, 0.1, 0.4), at("L2", 0.05, 0.2, 0.4),
+                                            at("R1", 0.55, 0.1, 0.4), at("R2", 0.55, 0.2, 0.4)};
+  struct Case {
+    const char* name;
+    Observation line;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"left, between", at("N", 0.05, 0.15, 0.3), {"L1", "N", "L2", "R1", "R2"}},
+      {"left, below all", at("N", 0.05, 0.5, 0.3), {"L1", "L2", "N", "R1", "R2"}},
+      {"right, above all", at("N", 0.6, 0.05, 0.3), {"L1", "L2", "N", "R1", "R2"}},
+      {"right, below all", at("N", 0.6, 0.5, 0.3), {"L1", "L2", "R1", "R2", "N"}},
+      {"across both, between", at("N", 0.05, 0.15, 0.9), {"L1", "N", "L2", "R1", "R2"}},
+      {"in no column", at("N", 0.46, 0.15, 0.05), {"L1", "N", "L2", "R1", "R2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Observation> lines = columns;
+    imp::insert_in_reading_order(lines, c.line);
+    std::vector<std::string> order;
+    for (const auto& l : lines) order.push_back(l.text);
+    EXPECT_EQ(order, c.order);
+  }
+  std::vector<Observation> none;
+  imp::insert_in_reading_order(none, at("N", 0.1, 0.1, 0.1));
+  EXPECT_EQ(none.size(), 1u);
+}
+
+// Pieces of a row become one line, joined as the script wants; other rows stay as they are.
+TEST(OcrJoinedRows, PiecesOfARowBecomeOneLine) {
+  const auto piece = [](const char* text, double x, double y, double w, double confidence) {
+    return Observation{.text = text, .confidence = confidence, .x = x, .y = y, .w = w, .h = 0.04};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Observation> pieces;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"ideographs", {piece("欢", 0.1, 0.2, 0.05, 0.9), piece("迎光临", 0.16, 0.2, 0.15, 0.9)}, {"欢迎光临"}},
+      {"words", {piece("hello", 0.1, 0.2, 0.1, 0.9), piece("world", 0.25, 0.201, 0.1, 0.9)}, {"hello world"}},
+      {"right piece first", {piece("world", 0.25, 0.2, 0.1, 0.9), piece("hello", 0.1, 0.2, 0.1, 0.9)}, {"hello world"}},
+      {"ideograph meets a word", {piece("打开", 0.1, 0.2, 0.1, 0.9), piece("config", 0.22, 0.2, 0.1, 0.9)}, {"打开config"}},
+      {"two rows", {piece("top", 0.1, 0.2, 0.1, 0.9), piece("bottom", 0.1, 0.3, 0.1, 0.9)}, {"top", "bottom"}},
+      {"one piece", {piece("alone", 0.1, 0.2, 0.1, 0.9)}, {"alone"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = imp::joined_rows(c.pieces);
+    std::vector<std::string> texts;
+    for (const auto& l : lines) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+  // The joined box covers both pieces; the confidence is their mean weighted by width.
+  const auto joined = imp::joined_rows({piece("a", 0.1, 0.2, 0.1, 0.6), piece("b", 0.4, 0.21, 0.3, 1.0)});
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_DOUBLE_EQ(joined[0].x, 0.1);
+  EXPECT_DOUBLE_EQ(joined[0].w, 0.6);
+  EXPECT_DOUBLE_EQ(joined[0].y, 0.2);
+  EXPECT_NEAR(joined[0].h, 0.05, 1e-12);
+  EXPECT_NEAR(joined[0].confidence, 0.9, 1e-12);
+}
+
+}  // namespace
+}  // namespace vesk_capture::ocr
