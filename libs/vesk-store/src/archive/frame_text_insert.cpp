@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,10 @@ Result<std::vector<std::size_t>> ArchiveWrites::insert_frames_text(std::span<con
   auto& conn = connection();
   auto tx = VESK_TRY(conn.transaction());
   VESK_TRY(conn.execute(kCreateStaging));
+#ifndef NDEBUG
+  const auto left_over = conn.one<std::int64_t>("SELECT count(*) FROM temp.frame_text_staging");
+  assert(left_over && left_over->value_or(0) == 0);
+#endif
 
   std::vector<std::size_t> withheld;
   withheld.reserve(frames.size());
