@@ -9,6 +9,12 @@
 // memory security, which behaves as plain SQLite: their ratio is the cost of the encryption.
 // Memory security, once on, stays on in a process: run the unkeyed variant in a process of its own
 // (--benchmark_filter='Cipher::off'), or before the keyed one as registered.
+//
+// Figures (CPU time, shared 8-core machine), line by line -> one statement per table per call:
+//   SQLCipher, per frame 86 -> 165-172 frames/s; bursts of 10: 110 -> 390-446 frames/s
+//   unkeyed,   per frame 233 -> 472 frames/s;    bursts of 10: 364 -> 1360 frames/s
+//   pages written per frame: 86 per frame, 34 in bursts of 10. SQLCipher's cost is mostly the
+//   encryption and signing of each written page and the wiping of freed memory.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

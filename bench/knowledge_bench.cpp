@@ -224,6 +224,11 @@ BENCHMARK(BM_SearchSnippets)->Args({0, 20})->Args({1, 20})->Args({0, 200})->Args
 // cycle through ten words of similar rank. Args: the window (0 whole archive, 1 last hour) and the
 // vocabulary rank of the first word (0: each word in about 10% of lines, 20: 1.1%, 200: 0.35%,
 // 2000: 0.1%).
+//
+// Figures, p50 / p99 ms, whole archive | last hour, joining every match -> walking towards the
+// newest: 10%: 60.1/234.6 | 37.5/193.7 -> 5.1/13.9 | 5.9/15.9; 1.1%: 37.1/81.5 | 24.4/55.7 ->
+// 7.6/18.8 | 9.9/17.5; 0.35%: 19.7/49.4 | 18.2/27.1 -> 16.9/31.7 | 15.3/23.1; 0.1%: 10.6/24.2 |
+// 7.7/16.0 -> 8.1/24.6 | 8.0/28.2.
 void BM_SearchSnippetsByFrequency(benchmark::State& state) {
   auto& w = world();
   const auto rank = static_cast<std::size_t>(state.range(1));
