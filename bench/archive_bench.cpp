@@ -1,13 +1,28 @@
-// Filing one captured frame with 40 recognised lines (insert_frame, then insert_frame_text) into
-// a database that already holds 100,000 frames with their text. Of each frame's 40 lines, 30 are
+// Filing captured frames with 40 recognised lines each (insert_frame, then their text) into a
+// database that already holds 100,000 frames with their text. Of each frame's 40 lines, 30 are
 // window chrome already stored (shared blobs) and 10 are new; one in forty frames also shows a
 // credential line that is withheld. Reported as frames per second.
+//
+// Arg 1 files each frame's text on its own (insert_frame_text); a larger arg files the text of
+// that many frames as one burst (insert_frames_text). Each runs on the SQLCipher store as the
+// daemon opens it, and on a store of the same SQLCipher build opened without a key and without
+// memory security, which behaves as plain SQLite: their ratio is the cost of the encryption.
+// Memory security, once on, stays on in a process: run the unkeyed variant in a process of its own
+// (--benchmark_filter='Cipher::off'), or before the keyed one as registered.
+//
+// Figures (CPU time, shared 8-core machine), line by line -> one statement per table per call:
+//   SQLCipher, per frame 86 -> 165-172 frames/s; bursts of 10: 110 -> 390-446 frames/s
+//   unkeyed,   per frame 233 -> 472 frames/s;    bursts of 10: 364 -> 1360 frames/s
+//   pages written per frame: 86 per frame, 34 in bursts of 10. SQLCipher's cost is mostly the
+//   encryption and signing of each written page and the wiping of freed memory.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +47,14 @@ constexpr int kLinesPerFrame = 40;
 constexpr int kChromeLines = 30;
 constexpr std::int64_t kDistinctExistingLines = 200'000;
 
+using vesk_bench::Cipher;
+
 struct Archive : vesk_bench::BenchStore {
   std::int64_t display_id = 0;
   std::int64_t segment_id = 0;
   std::int64_t next_frame = 0;
 
-  Archive() : BenchStore("archive-bench", kNow) {
+  explicit Archive(Cipher c) : BenchStore("archive-bench", kNow, c) {
     const DisplaySegment opened = open_display_segment(kNow, kNow);
     display_id = opened.display_id;
     segment_id = opened.segment_id;
@@ -108,40 +125,76 @@ struct Archive : vesk_bench::BenchStore {
   }
 };
 
-Archive& archive() {
-  static Archive a;
-  return a;
+Archive& archive(Cipher cipher) {
+  static std::optional<Archive> keyed, plain;
+  auto& a = cipher == Cipher::on ? keyed : plain;
+  if (!a) a.emplace(cipher);
+  return *a;
 }
 
-void BM_FileFrameWithText(benchmark::State& state) {
-  Archive& a = archive();
+NewFrame new_frame(const Archive& a, std::int64_t n) {
+  return NewFrame{.segment_id = a.segment_id,
+                  .captured_at_ms = kNow + n * 2000,
+                  .display_id = a.display_id,
+                  .app_bundle_id = "com.example.editor",
+                  .app_name = "Editor",
+                  .window_title = "notes.md",
+                  .trigger_kind = vesk_types::TriggerKind::input_pause,
+                  .image = StoredImage{.rel_path = fmt::format("bench/{}.heic", n), .bytes = 150'000,
+                                       .width_px = 1440, .height_px = 900},
+                  .src_width_px = 2880,
+                  .src_height_px = 1800};
+}
+
+template <Cipher cipher>
+void BM_FileFramesWithText(benchmark::State& state) {
+  Archive& a = archive(cipher);
+  const auto burst = static_cast<std::size_t>(state.range(0));
+  // Pages are what the encryption costs: each one written is encrypted and signed, each one read
+  // from the file checked and decrypted.
+  int unused = 0, written = 0, read = 0;
+  sqlite3* handle = a.db().handle();
+  sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_WRITE, &unused, &unused, 1);
+  sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &unused, &unused, 1);
   for (auto _ : state) {
     state.PauseTiming();
-    const std::int64_t n = a.next_frame++;
-    const std::vector<NewTextLine> lines = Archive::lines_for(n);
-    NewFrame frame{.segment_id = a.segment_id,
-                   .captured_at_ms = kNow + n * 2000,
-                   .display_id = a.display_id,
-                   .app_bundle_id = "com.example.editor",
-                   .app_name = "Editor",
-                   .window_title = "notes.md",
-                   .trigger_kind = vesk_types::TriggerKind::input_pause,
-                   .image = StoredImage{.rel_path = fmt::format("bench/{}.heic", n), .bytes = 150'000,
-                                        .width_px = 1440, .height_px = 900},
-                   .src_width_px = 2880,
-                   .src_height_px = 1800};
+    std::vector<std::int64_t> ns;
+    std::vector<std::vector<NewTextLine>> lines;
+    for (std::size_t i = 0; i < burst; ++i) {
+      ns.push_back(a.next_frame++);
+      lines.push_back(Archive::lines_for(ns.back()));
+    }
     state.ResumeTiming();
 
-    auto id = a.store->insert_frame(frame);
-    check(id.has_value(), "insert_frame");
-    auto withheld = a.store->insert_frame_text(*id, lines, "vision-1", kNow + n * 2000);
-    check(withheld.has_value(), "insert_frame_text");
-    benchmark::DoNotOptimize(withheld);
+    std::vector<vesk_store::archive::FrameLines> texts;
+    for (std::size_t i = 0; i < burst; ++i) {
+      auto id = a.store->insert_frame(new_frame(a, ns[i]));
+      check(id.has_value(), "insert_frame");
+      if (burst == 1) {
+        auto withheld = a.store->insert_frame_text(*id, lines[i], "vision-1", kNow + ns[i] * 2000);
+        check(withheld.has_value(), "insert_frame_text");
+        benchmark::DoNotOptimize(withheld);
+      } else {
+        texts.push_back({*id, lines[i]});
+      }
+    }
+    if (burst > 1) {
+      auto withheld = a.store->insert_frames_text(texts, "vision-1", kNow + ns.back() * 2000);
+      check(withheld.has_value(), "insert_frames_text");
+      benchmark::DoNotOptimize(withheld);
+    }
   }
-  state.SetItemsProcessed(state.iterations());
+  sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_WRITE, &written, &unused, 0);
+  sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &read, &unused, 0);
+  const double frames = static_cast<double>(state.iterations()) * static_cast<double>(burst);
+  state.counters["pages_written_per_frame"] = written / frames;
+  state.counters["pages_read_per_frame"] = read / frames;
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(burst));
   state.counters["lines_per_frame"] = kLinesPerFrame;
 }
-BENCHMARK(BM_FileFrameWithText)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+// The unkeyed variant first, before any keyed store has been opened in the process.
+BENCHMARK(BM_FileFramesWithText<Cipher::off>)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_FileFramesWithText<Cipher::on>)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #pragma once
 // A user store of a benchmark's own: a fresh temporary folder, a key from a fake keychain, and
 // the store opened on it; all removed when the benchmark ends. Never touches the real keychain.
+// For comparisons the store can instead be an unkeyed database of the same SQLCipher build, which
+// behaves as plain SQLite as long as no keyed store in the process has turned memory security on
+// (it cannot be turned off again).
 
 #include <errno.h>
 
@@ -12,10 +15,14 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
+
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/archive/display_info.h"
+#include "vesk_store/conn.h"
 #include "vesk_store/key.h"
+#include "vesk_store/migrate.h"
 #include "vesk_store/store.h"
 #include "vesk_store/testing.h"
 #include "vesk_testing/temp_dir.h"
@@ -30,6 +37,8 @@ inline void check(bool ok, const char* what) {
   }
 }
 
+enum class Cipher { on, off };
+
 struct BenchStore {
   vesk_testing::TempDir dir;
   vesk_platform::keychain::FakeKeychain keychain;
@@ -37,7 +46,12 @@ struct BenchStore {
   std::optional<vesk_store::Store> store;
 
   // `name` tells the folder apart: it prefixes the temporary folder's name.
-  BenchStore(std::string_view name, std::int64_t now_ms) : dir(fmt::format("vesk-{}", name)) {
+  BenchStore(std::string_view name, std::int64_t now_ms, Cipher cipher = Cipher::on)
+      : dir(fmt::format("vesk-{}", name)) {
+    if (cipher == Cipher::off) {
+      open_unkeyed(now_ms);
+      return;
+    }
     auto k = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user", keychain);
     check(k.has_value(), "key");
     key.emplace(std::move(*k));
@@ -45,6 +59,20 @@ struct BenchStore {
     check(opened.has_value(), "open");
     store.emplace(std::move(*opened));
   }
+  // The writer's settings without the key and the cipher settings, then the schema ladder.
+  void open_unkeyed(std::int64_t now_ms) {
+    const auto path = dir / "user.db";
+    auto conn = vesk_base::sqlite::Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    check(conn.has_value(), "open unkeyed");
+    check(vesk_store::conn::common_pragmas(*conn).has_value(), "common pragmas");
+    check(conn->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; "
+                     "PRAGMA wal_autocheckpoint = 1000; PRAGMA journal_size_limit = 67108864")
+              .has_value(),
+          "writer pragmas");
+    check(vesk_store::migrate::migrate(*conn, now_ms).has_value(), "ladder");
+    store.emplace(vesk_store::testing::adopt_connection(path, std::move(*conn)));
+  }
+
   struct DisplaySegment {
     std::int64_t display_id = 0;
     std::int64_t segment_id = 0;

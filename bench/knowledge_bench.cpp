@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -217,6 +219,40 @@ void BM_SearchSnippets(benchmark::State& state) {
   state.counters["snippets"] = static_cast<double>(found);
 }
 BENCHMARK(BM_SearchSnippets)->Args({0, 20})->Args({1, 20})->Args({0, 200})->Args({1, 200})->Unit(benchmark::kMillisecond);
+
+// The cost of a one-word question by how common the word is, as p50 and p99 over 200 calls that
+// cycle through ten words of similar rank. Args: the window (0 whole archive, 1 last hour) and the
+// vocabulary rank of the first word (0: each word in about 10% of lines, 20: 1.1%, 200: 0.35%,
+// 2000: 0.1%).
+//
+// Figures, p50 / p99 ms, whole archive | last hour, joining every match -> walking towards the
+// newest: 10%: 60.1/234.6 | 37.5/193.7 -> 5.1/13.9 | 5.9/15.9; 1.1%: 37.1/81.5 | 24.4/55.7 ->
+// 7.6/18.8 | 9.9/17.5; 0.35%: 19.7/49.4 | 18.2/27.1 -> 16.9/31.7 | 15.3/23.1; 0.1%: 10.6/24.2 |
+// 7.7/16.0 -> 8.1/24.6 | 8.0/28.2.
+void BM_SearchSnippetsByFrequency(benchmark::State& state) {
+  auto& w = world();
+  const auto rank = static_cast<std::size_t>(state.range(1));
+  const std::int64_t until = kNow + kFrames * kFrameStepMs;
+  const std::int64_t since = state.range(0) == 0 ? kNow : until - 3'600'000;
+  std::vector<double> ms;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    const std::string& word = w.words[rank + n++ % 10];
+    const auto started = std::chrono::steady_clock::now();
+    auto snippets = w.store->search_snippets_in_window(word, 20, since, until);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    if (!snippets) die("search_snippets_in_window", snippets.error().message());
+    benchmark::DoNotOptimize(snippets);
+  }
+  std::sort(ms.begin(), ms.end());
+  auto at = [&ms](double q) { return ms[static_cast<std::size_t>(q * static_cast<double>(ms.size() - 1))]; };
+  state.counters["p50_ms"] = at(0.50);
+  state.counters["p99_ms"] = at(0.99);
+}
+BENCHMARK(BM_SearchSnippetsByFrequency)
+    ->ArgsProduct({{0, 1}, {0, 20, 200, 2000}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 // A question in Chinese: its trigrams, none of which occur in the archive.
 void BM_SearchSnippetsIdeographic(benchmark::State& state) {

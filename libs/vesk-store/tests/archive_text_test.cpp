@@ -1,18 +1,23 @@
 // Recognised text of frames: interning, withheld credential lines, rollback of a failed call,
-// and the chrome/content split.
+// bursts of frames filed in one call, and the chrome/content split.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "archive_fixture.h"
 #include "vesk_store/archive/text_line.h"
 
 namespace {
 
+using vesk_store::archive::FrameLines;
 using vesk_store::archive::NewTextLine;
 using vesk_store::archive::TextBox;
 using vesk_types::FrameId;
@@ -46,6 +51,28 @@ class ArchiveText : public vesk_store::testing::ArchiveTest {
   }
   std::string ocr_state(FrameId f) {
     return db().one<std::string>("SELECT ocr_state FROM frames WHERE id = ?1", f.value).value().value();
+  }
+  // Everything filing writes, as text: blobs with their ids, every frame_text row, the frames'
+  // states, the skip counts, and which blobs the full-text index finds for a few words.
+  std::string filed_rows() {
+    std::string out;
+    auto add = [&out, this](std::string_view sql) {
+      auto rows = text(sql);
+      out.append(rows).append("\n");
+    };
+    add("SELECT group_concat(id || ':' || hex(hash) || ':' || text, '|') FROM (SELECT * FROM text_blob ORDER BY id)");
+    add("SELECT group_concat(id || ':' || frame_id || ':' || line_index || ':' || text_id || ':' || x || ':' || y || ':' || "
+        "w || ':' || h || ':' || coalesce(confidence, 'null') || ':' || engine || ':' || created_at_ms, '|') "
+        "FROM (SELECT * FROM frame_text ORDER BY id)");
+    add("SELECT group_concat(id || ':' || ocr_state, '|') FROM (SELECT * FROM frames ORDER BY id)");
+    add("SELECT group_concat(reason || ':' || day_utc || ':' || count, '|') FROM "
+        "(SELECT * FROM capture_skip_counts ORDER BY reason, day_utc)");
+    for (std::string_view word : {"shared", "second", "Edit", "only"}) {
+      add(fmt::format("SELECT group_concat(rowid, ',') FROM (SELECT rowid FROM text_blob_fts WHERE text_blob_fts "
+                      "MATCH '\"{}\"' ORDER BY rowid)",
+                      word));
+    }
+    return out;
   }
   std::int64_t display_ = 0;
   std::int64_t segment_ = 0;
@@ -164,6 +191,88 @@ TEST_F(ArchiveText, AFailedCallLeavesNothingBehind) {
     EXPECT_TRUE(db().autocommit()) << c.name;
   }
   EXPECT_EQ(store().frame_text_lines(f).value(), (std::vector<std::string>{"first line", "second line"}));
+}
+
+TEST_F(ArchiveText, ABurstFilesAsFrameByFrameFiling) {
+  // Lines shared between frames of the burst, repeated within a frame, withheld, without a
+  // confidence, and a private-key block that starts at the end of one frame: the scanner does not
+  // carry it into the next frame.
+  auto no_confidence = lines_of({"shared line one", "only in the fourth"});
+  no_confidence[1].confidence = std::nullopt;
+  const std::vector<std::vector<NewTextLine>> frames_lines = {
+      lines_of({"File Edit View", "shared line one", "first frame's own", "-----BEGIN OPENSSH PRIVATE KEY-----"}),
+      lines_of({kBase64Line, "File Edit View", "shared line one", "second frame's own", "second frame's own"}),
+      {},
+      no_confidence,
+      lines_of({kAwsKey, "password=abcdefgh"}),
+      lines_of({"File Edit View", kAwsKey, "the second after a secret"}),
+  };
+  auto file = [&](bool burst) {
+    std::vector<FrameId> frames;
+    for (std::size_t i = 0; i < frames_lines.size(); ++i) frames.push_back(new_frame_id(100 + static_cast<int>(i)));
+    std::vector<std::size_t> withheld;
+    if (burst) {
+      std::vector<FrameLines> batch;
+      for (std::size_t i = 0; i < frames.size(); ++i) batch.push_back({frames[i], frames_lines[i]});
+      withheld = store().insert_frames_text(batch, "vision-1", kNow).value();
+    } else {
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        withheld.push_back(store().insert_frame_text(frames[i], frames_lines[i], "vision-1", kNow).value());
+      }
+    }
+    return std::make_pair(withheld, filed_rows());
+  };
+  const auto one_by_one = file(false);
+  reset_rows();
+  display_ = display();
+  segment_ = segment(display_);
+  const auto burst = file(true);
+  EXPECT_EQ(burst.first, one_by_one.first);
+  EXPECT_EQ(burst.second, one_by_one.second);
+  // The comparison is not of two empty archives.
+  EXPECT_EQ(one_by_one.first, (std::vector<std::size_t>{1, 0, 0, 0, 2, 1}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM frame_text"), 12);
+  EXPECT_EQ(scalar("SELECT count(*) FROM text_blob"), 7);
+  EXPECT_EQ(scalar("SELECT count(*) FROM frames WHERE ocr_state = 'done'"), 6);
+
+  EXPECT_EQ(store().insert_frames_text({}, "vision-1", kNow).value(), std::vector<std::size_t>{});
+}
+
+TEST_F(ArchiveText, ABurstIsFiledWhollyOrNotAtAll) {
+  const FrameId first = new_frame_id(), second = new_frame_id();
+  ASSERT_TRUE(db().exec("INSERT INTO text_blob (hash, text) VALUES (x'8f03c896a3fc4c26dc38e52db6158465', 'forged')"));
+  const auto good = lines_of({"fresh line", kAwsKey});
+  const auto bad_confidence = [] {
+    auto lines = lines_of({"another fresh line"});
+    lines[0].confidence = -0.1;
+    return lines;
+  }();
+  const auto colliding = lines_of({"quarterly planning"});
+  struct Case {
+    std::string name;
+    std::vector<FrameLines> burst;
+  };
+  const std::vector<Case> cases = {
+      {"last frame missing", {{first, good}, {second, good}, {FrameId{second.value + 1000}, good}}},
+      {"same frame twice", {{first, good}, {second, good}, {first, good}}},
+      {"key held by another text", {{first, good}, {second, colliding}}},
+      {"confidence below 0", {{first, good}, {second, bad_confidence}}},
+  };
+  for (const Case& c : cases) {
+    auto r = store().insert_frames_text(c.burst, "vision-1", kNow);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_TRUE(r.error().is<vesk_store::error::Sqlite>()) << c.name;
+    EXPECT_EQ(scalar("SELECT count(*) FROM text_blob"), 1) << c.name;
+    EXPECT_EQ(scalar("SELECT count(*) FROM frame_text"), 0) << c.name;
+    EXPECT_EQ(scalar("SELECT count(*) FROM capture_skip_counts"), 0) << c.name;
+    EXPECT_EQ(scalar("SELECT count(*) FROM frames WHERE ocr_state = 'pending'"), 2) << c.name;
+    EXPECT_TRUE(db().autocommit()) << c.name;
+  }
+  // Nothing of a failed burst is left to join a later one.
+  EXPECT_EQ(store().insert_frames_text(std::vector<FrameLines>{{first, good}, {second, good}}, "vision-1", kNow).value(),
+            (std::vector<std::size_t>{1, 1}));
+  EXPECT_EQ(scalar("SELECT count(*) FROM frame_text"), 2);
+  EXPECT_EQ(secret_count("2023-11-14"), 2);
 }
 
 TEST_F(ArchiveText, ChromeThresholdGrowsWithTheFrameCount) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <string>
+#include <iterator>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -189,6 +191,95 @@ TEST_F(Search, SnippetsOfQuestionsWithoutTermsOrWithSyntax) {
   // Quotes, operators and stars are no syntax.
   EXPECT_EQ(snippets("\"hello\" OR NEAR(goodbye*", 5, 0, 100),
             (std::vector<Snippet>{{f, "say \"hello\" OR goodbye", 10}}));
+}
+
+// A screen history big enough that a common word walks the window and a rare one joins its few
+// lines: 1300 frames of ten lines, two frames at each time, showing 12,000 distinct lines of which
+// two in three say "alpha" and one in forty also "gamma"; the newest hundred frames show the
+// oldest lines again, so the newest frames' lines are both new and old.
+class SearchHistory : public Search {
+ protected:
+  void SetUp() override {
+    Search::SetUp();
+    if (HasFatalFailure()) return;
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+        "INSERT INTO text_blob (id, hash, text) SELECT i, randomblob(16), CASE WHEN i % 40 = 7 THEN 'alpha gamma ' || i "
+        "WHEN i % 3 = 0 THEN 'filler ' || i ELSE 'alpha item ' || i END FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) "
+        "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, trigger_kind, width_px, "
+        "height_px, src_width_px, src_height_px) SELECT i, 1, i, (i / 2) * 10, 1, 'manual', 10, 10, 10, 10 FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 12999) "
+        "INSERT INTO frame_text (frame_id, line_index, text_id, x, y, w, h, engine, created_at_ms) "
+        "SELECT i / 10 + 1, i % 10, i % 12000 + 1, 0, 0, 1, 1, 'test', 0 FROM n");
+  }
+  // The newest `limit` lines matching one word, as joining every match to its frames gives them:
+  // the order a one-word question keeps, since every line contains its one needle.
+  std::vector<Snippet> joined(std::string_view word, std::int64_t limit, std::int64_t since, std::int64_t until) {
+    auto rows = db().query<std::tuple<std::int64_t, std::string, std::int64_t>>(
+        "SELECT frame_id, text, captured_at_ms FROM ("
+        "  SELECT f.id AS frame_id, tb.text AS text, f.captured_at_ms AS captured_at_ms, ft.text_id AS text_id,"
+        "         ROW_NUMBER() OVER (PARTITION BY ft.text_id ORDER BY f.captured_at_ms DESC, f.id DESC) AS nth"
+        "    FROM text_blob_fts JOIN frame_text AS ft ON ft.text_id = text_blob_fts.rowid"
+        "    JOIN frames AS f ON f.id = ft.frame_id JOIN text_blob AS tb ON tb.id = ft.text_id"
+        "   WHERE text_blob_fts MATCH ?1 AND f.captured_at_ms BETWEEN ?2 AND ?3"
+        ") WHERE nth = 1 ORDER BY captured_at_ms DESC, frame_id DESC, text_id LIMIT ?4",
+        quote_fts_string(word), since, until, limit);
+    EXPECT_TRUE(rows) << rows.error().message;
+    std::vector<Snippet> out;
+    for (auto& [frame, text, at] : rows.value_or(decltype(rows)::value_type{})) {
+      out.push_back(Snippet{FrameId{frame}, std::move(text), at});
+    }
+    return out;
+  }
+};
+
+TEST_F(SearchHistory, CommonAndRareWordsGiveTheRowsOfTheFullJoin) {
+  struct Case {
+    std::string_view word;
+    std::uint64_t limit;
+    std::int64_t since, until;
+  };
+  const std::vector<Case> cases = {
+      {"alpha", 20, 0, 7000},     // the newest frames show old lines
+      {"alpha", 1, 0, 7000},
+      {"alpha", 700, 0, 7000},    // more rows than one frame in five holds
+      {"alpha", 20, 6000, 6400},  // a window within the history
+      {"alpha", 20, 100, 100},    // one instant: the two frames at 100
+      {"alpha", 20, 5000, 100},   // an empty window
+      {"alpha", 20, 6510, 7000},  // after the last frame
+      {"alpha", 20, 0, 0},        // the first instant: one frame
+      {"gamma", 20, 0, 7000},     // few matching lines
+      {"gamma", 3, 2000, 5000},
+      {"gamma", 500, 0, 7000},    // more than there are
+  };
+  for (const Case& c : cases) {
+    const auto expected = joined(c.word, static_cast<std::int64_t>(c.limit), c.since, c.until);
+    EXPECT_EQ(snippets(c.word, c.limit, c.since, c.until), expected)
+        << c.word << " limit " << c.limit << " in [" << c.since << ", " << c.until << "]";
+  }
+  EXPECT_EQ(joined("alpha", 700, 0, 7000).size(), 700u);
+  EXPECT_EQ(joined("alpha", 20, 100, 100).size(), 14u);
+}
+
+TEST_F(SearchHistory, RankingReachesNoFurtherThanFourTimesTheLimit) {
+  // "alpha gamma" matches the lines of "alpha"; those with both words rank first, but only among
+  // the newest 4 x limit matching lines.
+  constexpr std::uint64_t kLimit = 10;
+  const auto fetched = joined("alpha", 4 * kLimit, 0, 7000);
+  const auto beyond = joined("alpha", 8 * kLimit, 0, 7000);
+  auto has_both = [](const Snippet& s) { return s.text.find("gamma") != std::string::npos; };
+  std::vector<Snippet> expected;
+  std::copy_if(fetched.begin(), fetched.end(), std::back_inserter(expected), has_both);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), kLimit);
+  ASSERT_GT(std::count_if(beyond.begin(), beyond.end(), has_both),
+            std::count_if(fetched.begin(), fetched.end(), has_both));
+  for (const Snippet& s : fetched) {
+    if (expected.size() == kLimit) break;
+    if (!has_both(s)) expected.push_back(s);
+  }
+  EXPECT_EQ(snippets("alpha gamma", kLimit, 0, 7000), expected);
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ class Store : public StoreReader,
   Result<void> checkpoint();
 
  private:
+  // Benchmarks' way to a writer over a connection they opened themselves (vesk_store/testing.h).
+  friend struct testing::ConnectionAccess;
+
   Store(std::filesystem::path path, vesk_base::sqlite::Connection conn);
 };
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -28,15 +29,21 @@ inline std::uint64_t over_fetch(std::uint64_t limit) noexcept {
 
 // Ids as comma-separated decimal literals for an IN list. They are our own integers, never text
 // from outside, so writing them into the statement is safe.
-template <class Tag>
-std::string id_list(std::span<const vesk_types::Id<Tag>> ids) {
+inline std::string id_list(std::span<const std::int64_t> ids) {
   std::string out;
   out.reserve(ids.size() * 8);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i != 0) out.push_back(',');
-    fmt::format_to(std::back_inserter(out), "{}", ids[i].value);
+    fmt::format_to(std::back_inserter(out), "{}", ids[i]);
   }
   return out;
+}
+template <class Tag>
+std::string id_list(std::span<const vesk_types::Id<Tag>> ids) {
+  std::vector<std::int64_t> values;
+  values.reserve(ids.size());
+  for (const auto& id : ids) values.push_back(id.value);
+  return id_list(std::span<const std::int64_t>(values));
 }
 
 // The error of a row whose columns are not of the stored types.

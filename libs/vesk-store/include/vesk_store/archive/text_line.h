@@ -4,7 +4,10 @@
 // size of the image.
 
 #include <optional>
+#include <span>
 #include <string>
+
+#include "vesk_types/ids.h"
 
 namespace vesk_store::archive {
 
@@ -15,6 +18,12 @@ struct NewTextLine {
   double w = 0.0;
   double h = 0.0;
   std::optional<double> confidence = std::nullopt;  // 0.0 to 1.0
+};
+
+// One frame's recognised lines, as filed together with other frames' in one call.
+struct FrameLines {
+  vesk_types::FrameId frame;
+  std::span<const NewTextLine> lines;
 };
 
 struct TextBox {

@@ -25,6 +25,7 @@ namespace vesk_store::archive {
 struct AppCount;
 enum class CloseReason : std::uint8_t;
 struct DisplayInfo;
+struct FrameLines;
 struct FrameRow;
 struct NewFrame;
 struct NewTextLine;
@@ -111,6 +112,10 @@ class ArchiveWrites {
   // number of lines withheld.
   Result<std::size_t> insert_frame_text(vesk_types::FrameId frame, std::span<const archive::NewTextLine> lines,
                                         std::string_view engine, std::int64_t now_ms);
+  // A burst of frames filed as insert_frame_text files each, in the order given, in one
+  // transaction: all or none are filed. Gives each frame's number of withheld lines, in order.
+  Result<std::vector<std::size_t>> insert_frames_text(std::span<const archive::FrameLines> frames,
+                                                      std::string_view engine, std::int64_t now_ms);
 
   // ---- capture statistics ----
 
