@@ -101,6 +101,10 @@ class DaemonProcess {
     return WEXITSTATUS(*status_);
   }
 
+  // Holds the process still (it keeps its locks and files open) and lets it go on again.
+  void pause() const { ::kill(pid_, SIGSTOP); }
+  void resume() const { ::kill(pid_, SIGCONT); }
+
   // Ends the process as a user or the system would: by killing it, never in order.
   void kill() {
     if (!running()) return;

@@ -137,6 +137,8 @@ TEST_F(DaemonProcessTest, TheSocketAnswersHelloAndNamesWhatItDoesNotServeYet) {
 TEST_F(DaemonProcessTest, ASecondDaemonIsRefusedWithTheLockTextAndChangesNothing) {
   auto first = start(DaemonProcess::Options());
   ASSERT_TRUE(vesk_testing::wait_until([&] { return answers_hello(); })) << first->stderr_text();
+  // Held still, the first daemon changes nothing either: whatever changes is the second one's doing.
+  first->pause();
   const auto before = tree_of(home_.path());
 
   const auto [status, lines] = run_to_end(DaemonProcess::args({"0"}));
@@ -150,6 +152,7 @@ TEST_F(DaemonProcessTest, ASecondDaemonIsRefusedWithTheLockTextAndChangesNothing
                 "Stop the other one with: systemctl --user stop com.vesk.veskd.service",
             }));
   EXPECT_EQ(tree_of(home_.path()), before);
+  first->resume();
   EXPECT_TRUE(answers_hello()) << "the first daemon serves on";
   first->kill();
 }

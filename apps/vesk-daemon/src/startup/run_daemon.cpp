@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +87,8 @@ void feed_capture_gates(Daemon& daemon) {
 Result<void> run_daemon(std::span<const std::string> args) {
   // Nothing the daemon creates is ever readable by others, not even for a moment.
   ::umask(077);
+  // A client that hangs up mid-reply is a failed send, never the end of the daemon.
+  ::signal(SIGPIPE, SIG_IGN);
   const std::int64_t start_ms = now_ms();
   install_log_subscriber();
   status_line("starting");
