@@ -112,6 +112,27 @@ TEST_F(Keys, CopiesTheEarlierNameKeyAndLeavesItInPlace) {
   EXPECT_EQ(log.records().size(), 1u);
 }
 
+TEST_F(Keys, FetchFindsAKeyUnderEitherNameAndNeverMakesOne) {
+  auto none = SqlKey::fetch("vesk.store.user", keychain);
+  ASSERT_TRUE(none) << none.error().message();
+  EXPECT_FALSE(*none);
+  EXPECT_EQ(keychain.writes(), 0);
+  EXPECT_EQ(keychain.size(), 0u);
+
+  const Bytes earlier = pattern(32, 70);
+  keychain.put("qiv.store.user", "qiv", earlier);
+  auto found = SqlKey::fetch("vesk.store.user", keychain);
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ(bytes_of(**found), earlier);
+  // Found under the earlier name, it is copied to the current one as fetch_or_create does.
+  EXPECT_EQ(keychain.item("vesk.store.user", "vesk"), earlier);
+
+  keychain.fail_all_reads(status::interaction_not_allowed);
+  auto asleep = SqlKey::fetch("vesk.store.user", keychain);
+  ASSERT_FALSE(asleep);
+  EXPECT_TRUE(asleep.error().is<vesk_store::error::KeychainAsleep>());
+}
+
 TEST_F(Keys, EarlierNameIsOnlyConsultedForKnownServices) {
   keychain.put("qiv.store.user", "vesk", pattern(32));  // wrong account for an earlier key
   auto key = SqlKey::fetch_or_create("vesk.store.user", keychain);
