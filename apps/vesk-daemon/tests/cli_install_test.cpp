@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "install_fixture.h"
+#include "run_program.h"
 #include "vesk_daemon/cli/diagnostics.h"
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/cli/launch_agent.h"
@@ -209,6 +210,13 @@ TEST_F(Installer, TheCompanionsMustSitBesideTheProgram) {
   const auto result = install({.apply = true, .agent = std::nullopt});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), "vesk-hook and vesk-mcp must sit beside veskd; looked in " + install_dir().string());
+}
+
+TEST_F(Installer, TheProgramReportsAnOptionErrorAndExitsWithOne) {
+  const auto run = run_program({VESK_DAEMON_BINARY, "install", "--apply", "--agent"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "[veskd] --agent must be codex or claude\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(InstallOptions, AreFoundAnywhereAndTheAgentMustBeNamed) {
