@@ -198,6 +198,13 @@ TEST_F(Installer, ErrorsStopBeforeAnythingIsWritten) {
     EXPECT_EQ(snapshot(home()), before) << c.name;
     EXPECT_EQ(out(), "") << c.name;
   }
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "{\"a\":";
+  put_file(settings(), deep + "1" + std::string(300, '}'));
+  const auto too_deep = install({.apply = true, .agent = std::nullopt});
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().text(), "settings.json nests deeper than 256 levels");
+
   put_file(settings(), "");
   const auto empty = install({.apply = true, .agent = std::nullopt});
   ASSERT_FALSE(empty);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "vesk_daemon/error.h"
 
@@ -29,8 +29,17 @@ struct AgentFiles {
   static AgentFiles under(const std::filesystem::path& home);
 };
 
-// The whole file; the error carries the system's message.
+// The most of an agent's file that is read: settings and configurations are small.
+inline constexpr std::size_t kMaxAgentFileBytes = 16u << 20;
+// The deepest nesting a settings document may have: writing it back recurses once per level.
+inline constexpr int kMaxSettingsDepth = 256;
+
+// The whole file; the error carries the system's message, or says the file is too large.
 Result<std::string> read_text_file(const std::filesystem::path& path);
+
+// The settings text as a JSON document; the error is the parser's message, or says the document
+// nests too deeply.
+Result<nlohmann::json> parse_settings(std::string_view text);
 
 // Writes the text over the file (created when missing); the error carries the system's message.
 Result<void> write_text_file(const std::filesystem::path& path, std::string_view text);

@@ -31,11 +31,7 @@ Result<void> create_dirs(const fs::path& dir) {
 
 Result<nlohmann::json> read_settings(const fs::path& path) {
   const std::string text = VESK_TRY(read_text_file(path));
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(Error(e.what()));
-  }
+  return parse_settings(text);
 }
 
 bool metadata_readable(const fs::path& p) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "vesk_base/unique_fd.h"
@@ -39,6 +40,27 @@ Result<std::string> read_text_file(const fs::path& path) {
       return std::unexpected(Error(vesk_base::IoError::from_errno(errno, path.string())));
     }
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxAgentFileBytes)
+      return std::unexpected(Error(fmt::format("{}: larger than {} bytes", path.string(), kMaxAgentFileBytes)));
+  }
+}
+
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
+Result<nlohmann::json> parse_settings(std::string_view text) {
+  try {
+    return nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+      if (depth > kMaxSettingsDepth) throw TooDeep{};
+      return true;
+    });
+  } catch (const TooDeep&) {
+    return std::unexpected(Error(fmt::format("settings.json nests deeper than {} levels", kMaxSettingsDepth)));
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(Error(e.what()));
   }
 }
 

@@ -45,8 +45,9 @@ void print_item(const Item& item, std::ostream& out) {
 std::optional<std::string> remove_claude_hook(const AgentFiles& files) {
   auto text = read_text_file(files.claude_settings);
   if (!text) return std::nullopt;
-  nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
-  if (!document.is_object()) return std::nullopt;
+  auto parsed = parse_settings(*text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  nlohmann::json& document = *parsed;
   const auto hooks = document.find("hooks");
   if (hooks == document.end() || !hooks->is_object()) return std::nullopt;
   const auto session_start = hooks->find("SessionStart");
