@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -58,6 +59,7 @@ bool compare_process(const AxSources& sources, pid_t pid, const std::vector<cons
         best_distance = d;
       }
     }
+    assert(best != nullptr && "the process has at least one accessibility rectangle");
     if (best_distance <= kMatchWithin) {
       ++counters.matched;
       fmt::print(out, "  CG {:>6},{:>6} {:>5}x{:<5}  == AX   (delta {:.1f})\n", w.x, w.y, w.width, w.height,

@@ -13,6 +13,28 @@ bool is_plain_shell_char(unsigned char c) {
   return std::string_view("/._-+,:=@%").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// Between double quotes, backslash and double quote escaped with a backslash, control characters
+// in `control_escape`'s form; `special` writes the format's own escapes and says when it did.
+template <class Special>
+std::string double_quoted(std::string_view text, Special special, fmt::format_string<unsigned> control_escape) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (special(c, out)) {
+      continue;
+    } else if (is_control(u)) {
+      out += fmt::format(control_escape, unsigned{u});
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
 }  // namespace
 
 std::string shell_quote(std::string_view text) {
@@ -36,43 +58,20 @@ std::string shell_word(std::string_view text) {
 }
 
 std::string toml_string(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (is_control(u)) {
-      out += fmt::format("\\u{:04X}", u);
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
+  return double_quoted(text, [](char, std::string&) { return false; }, "\\u{:04X}");
 }
 
 std::string systemd_exec_word(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '"') {
-      out += "\\\"";
-    } else if (c == '%') {
-      out += "%%";
-    } else if (c == '$') {
-      out += "$$";
-    } else if (is_control(u)) {
-      out += fmt::format("\\x{:02x}", u);
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
+  // "%" starts a specifier and "$" a variable, both doubled to stand for themselves.
+  return double_quoted(
+      text,
+      [](char c, std::string& out) {
+        if (c != '%' && c != '$') return false;
+        out += c;
+        out += c;
+        return true;
+      },
+      "\\x{:02x}");
 }
 
 std::expected<std::string, std::string> systemd_path_value(std::string_view path) {

@@ -74,8 +74,9 @@ std::optional<std::string> remove_codex_table(const AgentFiles& files) {
 }  // namespace
 
 Result<void> uninstall_at(const Machine& machine, bool yes, std::istream& in, std::ostream& out) {
-  if (!machine.home || !vesk_base::unicode::is_valid_utf8(machine.home->string()))
-    return std::unexpected(Error("environment variable not found"));
+  if (!machine.home) return std::unexpected(Error("environment variable not found"));
+  if (!vesk_base::unicode::is_valid_utf8(machine.home->string()))
+    return std::unexpected(Error("environment variable was not valid unicode"));
   const fs::path& home = *machine.home;
   const std::vector<Item> plan = vesk_store::uninstall::plan(home, machine.system);
 
