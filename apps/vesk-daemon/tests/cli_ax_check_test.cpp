@@ -102,3 +102,19 @@ TEST(AxCheck, FocusProbesAndBrowserVocabulary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PermissionReport, NamesWhatTheSessionMustOfferAndForWhichProgram) {
+  std::ostringstream out;
+  vesk_daemon::cli::diagnostics::report_permissions("/opt/vesk/bin/vesk-daemon", out);
+  const std::string text = out.str();
+  for (const char* needed : {"an X11 session", "DISPLAY", "the accessibility bus",
+                             "toolkit-accessibility true", "For: /opt/vesk/bin/vesk-daemon\n",
+                             "This command deliberately reports no status."})
+    EXPECT_NE(text.find(needed), std::string::npos) << needed;
+  EXPECT_EQ(text.find("System Settings"), std::string::npos) << "no macOS facility is named";
+  EXPECT_EQ(text.rfind("\n--- permissions", 0), 0u);
+}
+
+}  // namespace
