@@ -123,6 +123,28 @@ TEST_F(UninstallTest, CommandLinksMustPointIntoTheBundle) {
   EXPECT_EQ(paths(plan(home_, system_)).size(), 1u);
 }
 
+TEST_F(UninstallTest, OwnCommandLinksPointAtTheDaemonProgramOrIntoTheBundle) {
+  struct Case {
+    const char* target;
+    bool own;
+  };
+  const Case cases[] = {
+      {"/home/u/src/vesk/build/bin/vesk-daemon", true},
+      {"/Applications/vesk.app/Contents/MacOS/veskd", true},
+      {"/usr/bin/vesk-daemon-helper", false},
+      {"/usr/bin/veskd", false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home_ / ".local");
+    link(c.target, home_ / ".local/bin/veskd");
+    EXPECT_EQ(is_own_command_link(home_ / ".local/bin/veskd"), c.own) << c.target;
+  }
+  // A regular file of that name is never ours.
+  fs::remove_all(home_ / ".local");
+  write(home_ / ".local/bin/veskd", 1);
+  EXPECT_FALSE(is_own_command_link(home_ / ".local/bin/veskd"));
+}
+
 TEST_F(UninstallTest, RunRemovesAgentsThenPathsThenEveryKey) {
   const fs::path data = home_ / "Library/Application Support/vesk";
   write(data / "user.db", 10);

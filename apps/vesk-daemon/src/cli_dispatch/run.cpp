@@ -1,6 +1,9 @@
 // Dispatch: the command a first argument names, or else the daemon.
 #include <fmt/format.h>
 
+#include "vesk_daemon/cli/diagnostics.h"
+#include "vesk_daemon/cli/install.h"
+#include "vesk_daemon/cli/uninstall.h"
 #include "vesk_daemon/entry.h"
 #include "vesk_daemon/run_daemon.h"
 
@@ -25,6 +28,13 @@ Result<void> run(std::span<const std::string> args) {
     case Command::answer_key:
       // Never reads a key: the answer service's credential is the installation's own.
       return std::unexpected(Error(std::string(kAnswerKeyRefused)));
+    case Command::install:
+      return cli::install::handle_install_command(args);
+    case Command::uninstall:
+      return cli::install::handle_uninstall_command(args);
+    case Command::ax_check:
+      cli::diagnostics::handle_ax_check_command();
+      return {};
     default:
       return not_built(*command);
   }

@@ -22,6 +22,10 @@ std::vector<Item> plan(const std::filesystem::path& home, const System& system);
 std::vector<Item> run(const std::vector<Item>& plan);
 std::vector<Item> run(const std::vector<Item>& plan, const System& system);
 
+// Whether a command link is the system's own: a symbolic link to the daemon program (a file named
+// vesk-daemon) or into the application bundle. Anything else at that path belongs to someone else.
+bool is_own_command_link(const std::filesystem::path& link);
+
 // The apparent size of a file, or of a directory's files recursively; 0 for what cannot be read.
 // A symbolic link to a directory counts 0: removal takes the link, not what it points at.
 std::uint64_t size_on_disk(const std::filesystem::path& path);

@@ -25,15 +25,6 @@ fs::path components(const fs::path& p) {
   return n;
 }
 
-// Whether a command link is ours: a symbolic link into the application bundle.
-bool links_into_bundle(const fs::path& link) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(link, ec)) || ec) return false;
-  const fs::path target = fs::read_symlink(link, ec);
-  if (ec) return false;
-  return target.string().find(kBundleMarker) != std::string::npos;
-}
-
 bool agent_running(const System& system) {
   for (std::string_view label : kAgentLabels) {
     if (system.run(agent_query_command(label)) == 0) return true;
@@ -42,6 +33,14 @@ bool agent_running(const System& system) {
 }
 
 }  // namespace
+
+bool is_own_command_link(const fs::path& link) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(link, ec)) || ec) return false;
+  const fs::path target = fs::read_symlink(link, ec);
+  if (ec) return false;
+  return target.filename() == kDaemonProgram || target.string().find(kBundleMarker) != std::string::npos;
+}
 
 std::vector<Item> plan(const fs::path& home) { return plan(home, System{}); }
 
@@ -73,7 +72,7 @@ std::vector<Item> plan(const fs::path& home, const System& system) {
   if (home_variable && components(*home_variable) == components(home)) links.push_back(system.system_command_link);
   links.push_back(home / kUserCommandLink);
   for (const fs::path& link : links) {
-    if (links_into_bundle(link)) items.push_back(Item::Path{link, 0});
+    if (is_own_command_link(link)) items.push_back(Item::Path{link, 0});
   }
 
   for (const auto& [service, account] : kKeychainItems) items.push_back(Item::Keychain{service});

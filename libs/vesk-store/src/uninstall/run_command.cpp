@@ -21,13 +21,23 @@ std::string unit_of(std::string_view label) { return std::string(label) + ".serv
 
 }  // namespace
 
+std::string systemctl_program() {
+  const char* program = std::getenv("VESK_SYSTEMCTL");
+  return program != nullptr && *program != '\0' ? std::string(program) : std::string(kSystemctl);
+}
+
+std::filesystem::path system_bin_dir() {
+  const char* dir = std::getenv("VESK_SYSTEM_BIN_DIR");
+  return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::path("/usr/local/bin");
+}
+
 std::vector<std::string> agent_query_command(std::string_view label) {
-  return {kSystemctl, "--user", "is-active", "--quiet", unit_of(label)};
+  return {systemctl_program(), "--user", "is-active", "--quiet", unit_of(label)};
 }
 
 std::vector<std::string> agent_stop_command(std::string_view label) {
   // Disabling as well removes the enablement links, so nothing starts it again at the next login.
-  return {kSystemctl, "--user", "disable", "--now", "--quiet", unit_of(label)};
+  return {systemctl_program(), "--user", "disable", "--now", "--quiet", unit_of(label)};
 }
 
 std::optional<std::filesystem::path> environment_home() {

@@ -21,6 +21,8 @@ inline constexpr std::array<std::string_view, 2> kAgentLabels = {"com.vesk.veskd
 inline constexpr std::string_view kSystemCommandLink = "/usr/local/bin/veskd";
 inline constexpr std::string_view kUserCommandLink = ".local/bin/veskd";
 inline constexpr std::string_view kBundleMarker = "vesk.app/Contents/MacOS/";
+// The daemon program's file name, which the installer's command link points at.
+inline constexpr std::string_view kDaemonProgram = "vesk-daemon";
 
 // (service, account) of every keychain item, in deletion order.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kKeychainItems = {{

@@ -24,6 +24,12 @@ std::optional<int> run_command(const std::vector<std::string>& argv);
 
 // The service manager that stands in for launchctl.
 inline constexpr const char* kSystemctl = "/usr/bin/systemctl";
+// The service manager run: VESK_SYSTEMCTL when set (tests point it at a stand-in), else kSystemctl.
+std::string systemctl_program();
+
+// The system-wide command folder: VESK_SYSTEM_BIN_DIR when set (tests point it at a folder of
+// their own), else /usr/local/bin.
+std::filesystem::path system_bin_dir();
 
 // The argument vectors of the two agent commands: whether the agent is running, and stopping it.
 std::vector<std::string> agent_query_command(std::string_view label);
@@ -39,7 +45,7 @@ struct System {
   // The HOME variable; none when it is not set.
   std::function<std::optional<std::filesystem::path>()> home_variable = environment_home;
   // The system-wide command link; replaceable so tests need no write access to /usr/local.
-  std::filesystem::path system_command_link = "/usr/local/bin/veskd";
+  std::filesystem::path system_command_link = system_bin_dir() / "veskd";
 };
 
 }  // namespace vesk_store::uninstall
