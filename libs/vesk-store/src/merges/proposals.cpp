@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
@@ -21,12 +22,28 @@ Result<void> MergesWrites::propose_merge(NodeId node, NodeId other, std::string_
   if (node == other) return {};
   const NodeId a = std::min(node, other);
   const NodeId b = std::max(node, other);
-  // Proposing again refreshes the score only: a decided proposal stays decided.
+  // Proposing again refreshes the score only: a decided proposal stays decided, and the same
+  // score again writes nothing, so a repeated pass leaves the database untouched.
   VESK_TRY(connection().execute(
       "INSERT INTO merge_candidates (node_a_id, node_b_id, method, score, created_at_ms) VALUES (?1, ?2, ?3, ?4, ?5) "
-      "ON CONFLICT (node_a_id, node_b_id, method) DO UPDATE SET score = excluded.score",
+      "ON CONFLICT (node_a_id, node_b_id, method) DO UPDATE SET score = excluded.score "
+      "WHERE merge_candidates.score IS NOT excluded.score",
       a.value, b.value, method, score, now_ms));
   return {};
+}
+
+Result<std::vector<std::pair<NodeId, NodeId>>> MergesReads::alias_label_pairs() {
+  auto stmt = VESK_TRY(connection().prepared(
+      "SELECT a.node_id, o.id FROM node_aliases AS a "
+      "JOIN nodes AS n ON n.id = a.node_id "
+      "JOIN nodes AS o ON o.label = a.alias AND o.node_type = n.node_type "
+      "WHERE o.id != n.id AND n.retired_at_ms IS NULL AND o.retired_at_ms IS NULL"));
+  std::vector<std::pair<NodeId, NodeId>> pairs;
+  VESK_TRY(stmt.each([&pairs](const vesk_base::sqlite::Statement& row) {
+    if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;
+    pairs.emplace_back(NodeId{row.column_int64(0)}, NodeId{row.column_int64(1)});
+  }));
+  return pairs;
 }
 
 Result<std::vector<knowledge::Proposal>> MergesReads::open_proposals(std::uint64_t limit) {

@@ -26,6 +26,7 @@ struct AppCount;
 enum class CloseReason : std::uint8_t;
 struct DisplayInfo;
 struct FrameRow;
+struct FrameTrigger;
 struct NewFrame;
 struct NewTextLine;
 enum class OcrState : std::uint8_t;
@@ -50,6 +51,9 @@ class ArchiveReads {
   // The newest frame per display within the last minute, leaving out the system's own windows;
   // ascending ids.
   Result<std::vector<vesk_types::FrameId>> latest_screen_frames(std::int64_t now_ms);
+  // Every frame captured at or after `since_ms`, oldest first (equal times by id), as work
+  // sessions are cut from them. Rows whose columns are not of the stored types are skipped.
+  Result<std::vector<archive::FrameTrigger>> frame_triggers_since(std::int64_t since_ms);
   // Frames with recognised text that the extractor has not read yet, newest first.
   Result<std::vector<vesk_types::FrameId>> frames_unread_by(std::string_view extractor, std::size_t limit);
 

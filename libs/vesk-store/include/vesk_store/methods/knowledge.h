@@ -70,6 +70,10 @@ class KnowledgeReads {
   // Live nodes sighted on the frames, with the number of those frames; count descending, then id.
   Result<std::vector<std::pair<vesk_types::NodeId, std::int64_t>>> nodes_on_frames(
       std::span<const vesk_types::FrameId> frames, std::uint64_t limit);
+  // The distinct (node, frame) pairs of the node sightings on the frames (retired nodes included,
+  // no merge followed). Rows whose columns are not integers are skipped.
+  Result<std::vector<std::pair<vesk_types::NodeId, vesk_types::FrameId>>> node_frame_pairs(
+      std::span<const vesk_types::FrameId> frames);
   // Distinct source kinds of the sightings recorded on exactly this node.
   Result<std::vector<std::string>> node_source_kinds(vesk_types::NodeId node);
   // The newest `per_node` sightings of each node with their provenance, newest first.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vesk_store/error.h"
@@ -23,6 +24,10 @@ namespace vesk_store::detail {
 
 class MergesReads {
  public:
+  // Every (alias owner, other node) of two live nodes of one type where the other node's label is
+  // exactly one of the owner's aliases; one pair per match, in no particular order. Unreadable
+  // rows are skipped.
+  Result<std::vector<std::pair<vesk_types::NodeId, vesk_types::NodeId>>> alias_label_pairs();
   // Open proposals between two live nodes, oldest first, at most `limit`. Unreadable rows are skipped.
   Result<std::vector<knowledge::Proposal>> open_proposals(std::uint64_t limit);
 

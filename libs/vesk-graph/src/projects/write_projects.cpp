@@ -1,0 +1,85 @@
+// Project nodes from clusters: grouped by each cluster's dominant working directory, one node per
+// directory and one sighting per frame of its clusters.
+
+#include "vesk_graph/cluster/projects.h"
+
+#include <map>
+#include <utility>
+
+#include "vesk_base/try.h"
+#include "vesk_store/archive/frame_row.h"
+#include "vesk_store/knowledge/node.h"
+#include "vesk_types/dedup_key.h"
+#include "vesk_types/sighting.h"
+
+namespace vesk_graph::cluster {
+
+using vesk_types::FrameId;
+using vesk_types::NodeId;
+
+namespace {
+
+struct Directory {
+  std::vector<FrameId> frames;  // the clusters' frames in order, duplicates kept
+  std::uint64_t clusters = 0;
+};
+
+vesk_store::Result<std::uint64_t> record_frames(vesk_store::Store& store, NodeId project, std::string_view cwd,
+                                                std::span<const FrameId> frames) {
+  std::uint64_t inserted = 0;
+  for (const FrameId frame : frames) {
+    const auto row = VESK_TRY(store.frame_row(frame));
+    if (!row) continue;  // forgotten since the clusters were made
+    const vesk_types::Sighting sighting{
+        vesk_types::SightingTarget::node(project),
+        vesk_types::SightingAnchor::frame(frame),
+        row->captured_at_ms,
+        vesk_types::SourceKind::ax,
+        std::string(kProjectExtractor),
+        kProjectConfidence,
+        vesk_types::DedupKey::compute(kProjectDedupSource, cwd, row->captured_at_ms, kProjectBucketMs)};
+    if (VESK_TRY(store.record_sighting(sighting))) ++inserted;
+  }
+  return inserted;
+}
+
+}  // namespace
+
+std::string project_label(std::string_view cwd) {
+  while (!cwd.empty() && cwd.back() == '/') cwd.remove_suffix(1);
+  const std::size_t slash = cwd.rfind('/');
+  return std::string(slash == std::string_view::npos ? cwd : cwd.substr(slash + 1));
+}
+
+vesk_store::Result<std::vector<WrittenProject>> write_projects(vesk_store::Store& store,
+                                                               std::span<const Cluster> clusters, std::int64_t now_ms) {
+  std::map<std::string, Directory, std::less<>> directories;
+  std::vector<std::string> first_met;
+  for (const Cluster& c : clusters) {
+    auto cwd = VESK_TRY(store.dominant_cwd(c.node_ids));
+    if (!cwd) continue;
+    auto [it, added] = directories.try_emplace(*cwd);
+    if (added) first_met.push_back(std::move(*cwd));
+    it->second.frames.insert(it->second.frames.end(), c.frame_ids.begin(), c.frame_ids.end());
+    ++it->second.clusters;
+  }
+
+  std::vector<WrittenProject> written;
+  for (const std::string& cwd : first_met) {
+    std::string label = project_label(cwd);
+    if (label.empty()) continue;
+    const Directory& dir = directories.find(cwd)->second;
+    vesk_store::knowledge::NewNode node;
+    node.node_type = std::string(kProjectType);
+    node.label = label;
+    node.display_label = label;
+    node.ownership = vesk_store::knowledge::Ownership::personal;
+    node.promotable = false;
+    const NodeId project = VESK_TRY(store.upsert_node(node, now_ms));
+    const std::uint64_t inserted = VESK_TRY(record_frames(store, project, cwd, dir.frames));
+    written.push_back(WrittenProject{std::move(label), project, inserted, dir.clusters});
+  }
+  return written;
+}
+
+}  // namespace vesk_graph::cluster
