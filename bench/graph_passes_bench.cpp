@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -176,18 +177,13 @@ struct World : vesk_bench::BenchStore {
     exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
 
-  // Label vectors of length `length` for every node: near the direction of the node's project,
-  // so that nodes of one project and type are often alike. Replaces vectors of another length.
+  // Label vectors of length `length` for every node, near the direction of the node's project, so
+  // that some nodes of one project and type are alike. Replaces vectors of another length.
   void ensure_vectors(int length) {
     if (dim == length) return;
+    exec("DELETE FROM node_embeddings; DELETE FROM embedding_models");
+    check(store->register_embedding_model(kModel, "r1", length, "none", 0).has_value(), "model");
     exec("BEGIN");
-    exec("DELETE FROM node_embeddings");
-    exec("DELETE FROM embedding_models");
-    check(db().execute("INSERT INTO embedding_models (model, revision, dim, normalization, created_at_ms) "
-                       "VALUES (?1, 'r1', ?2, 'none', 0)",
-                       kModel, length)
-              .has_value(),
-          "model");
     auto stmt = db().prepare(
         "INSERT INTO node_embeddings (node_id, model, dim, vector, created_at_ms) VALUES (?1, ?2, ?3, ?4, 0)");
     check(stmt.has_value(), "prepare vectors");
@@ -200,8 +196,11 @@ struct World : vesk_bench::BenchStore {
         direction.resize(static_cast<std::size_t>(length));
         for (auto& x : direction) x = noise(rng);
       }
+      // Half the nodes close to their project's direction (cosine about 0.94 between two of
+      // them), the other half further off (about 0.8).
+      const float spread = i % 2 == 0 ? 0.25F : 0.5F;
       for (int k = 0; k < length; ++k) {
-        const float x = direction[static_cast<std::size_t>(k)] + 0.4F * noise(rng);
+        const float x = direction[static_cast<std::size_t>(k)] + spread * noise(rng);
         std::memcpy(bytes.data() + 4 * k, &x, 4);
       }
       check(stmt->execute(i, kModel, length, bytes).has_value(), "vector");

@@ -4,6 +4,8 @@
 #include "vesk_graph/cluster/projects.h"
 
 #include <map>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "vesk_base/try.h"
@@ -24,20 +26,27 @@ struct Directory {
   std::uint64_t clusters = 0;
 };
 
+// The store refuses a second sighting of the node with a key it has, so a frame already looked
+// at, or a key already offered, in this run is passed over: the result is the same, and a
+// directory's clusters, which share most frames and buckets, cost one write attempt per bucket.
 vesk_store::Result<std::uint64_t> record_frames(vesk_store::Store& store, NodeId project, std::string_view cwd,
                                                 std::span<const FrameId> frames) {
   std::uint64_t inserted = 0;
+  std::unordered_set<FrameId> frames_seen;
+  std::unordered_set<std::string> keys_offered;
   for (const FrameId frame : frames) {
+    if (!frames_seen.insert(frame).second) continue;
     const auto row = VESK_TRY(store.frame_row(frame));
     if (!row) continue;  // forgotten since the clusters were made
-    const vesk_types::Sighting sighting{
-        vesk_types::SightingTarget::node(project),
-        vesk_types::SightingAnchor::frame(frame),
-        row->captured_at_ms,
-        vesk_types::SourceKind::ax,
-        std::string(kProjectExtractor),
-        kProjectConfidence,
-        vesk_types::DedupKey::compute(kProjectDedupSource, cwd, row->captured_at_ms, kProjectBucketMs)};
+    auto key = vesk_types::DedupKey::compute(kProjectDedupSource, cwd, row->captured_at_ms, kProjectBucketMs);
+    if (!keys_offered.insert(key.text()).second) continue;
+    const vesk_types::Sighting sighting{vesk_types::SightingTarget::node(project),
+                                        vesk_types::SightingAnchor::frame(frame),
+                                        row->captured_at_ms,
+                                        vesk_types::SourceKind::ax,
+                                        std::string(kProjectExtractor),
+                                        kProjectConfidence,
+                                        std::move(key)};
     if (VESK_TRY(store.record_sighting(sighting))) ++inserted;
   }
   return inserted;

@@ -33,11 +33,13 @@ Result<void> MergesWrites::propose_merge(NodeId node, NodeId other, std::string_
 }
 
 Result<std::vector<std::pair<NodeId, NodeId>>> MergesReads::alias_label_pairs() {
+  // The join order is fixed: each alias, its owner by id, the other node by (type, label). The
+  // "+" keeps the planner off the partial type index, which would read a whole type per alias.
   auto stmt = VESK_TRY(connection().prepared(
       "SELECT a.node_id, o.id FROM node_aliases AS a "
-      "JOIN nodes AS n ON n.id = a.node_id "
-      "JOIN nodes AS o ON o.label = a.alias AND o.node_type = n.node_type "
-      "WHERE o.id != n.id AND n.retired_at_ms IS NULL AND o.retired_at_ms IS NULL"));
+      "CROSS JOIN nodes AS n ON n.id = a.node_id "
+      "CROSS JOIN nodes AS o ON o.node_type = n.node_type AND o.label = a.alias "
+      "WHERE o.id != n.id AND +n.retired_at_ms IS NULL AND +o.retired_at_ms IS NULL"));
   std::vector<std::pair<NodeId, NodeId>> pairs;
   VESK_TRY(stmt.each([&pairs](const vesk_base::sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;
