@@ -144,5 +144,20 @@ TEST_F(Merges, PairsAreFoundOnAReaderAndRecordedOnTheWriterAfterwards) {
   EXPECT_EQ(candidates("embedding"), by_vector);
 }
 
+TEST_F(Merges, AFailingRecordKeepsThePairsBeforeIt) {
+  // More pairs than one commit takes, then one naming a node that does not exist.
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+      "INSERT INTO nodes (node_type, label, created_at_ms) SELECT 'topic', 'topic ' || i, 0 FROM n");
+  const NodeId first = node("topic", "topic 1");
+  std::vector<Pair> pairs;
+  for (std::int64_t i = 1; i < 1200; ++i) pairs.emplace_back(first, NodeId{first.value + i});
+  pairs.emplace_back(first, NodeId{first.value + 5000});
+  pairs.emplace_back(first, NodeId{first.value + 1});
+
+  const auto recorded = merge::propose(store(), pairs, merge::kEmbeddingMethod, kNow);
+  ASSERT_FALSE(recorded);
+  EXPECT_EQ(candidates("embedding").size(), 1199U);
+}
+
 }  // namespace
 }  // namespace vesk_graph::testing

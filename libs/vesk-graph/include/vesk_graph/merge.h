@@ -37,8 +37,8 @@ vesk_store::Result<std::vector<Pair>> alias_pairs(vesk_store::StoreReader& store
 vesk_store::Result<std::vector<Pair>> embedding_pairs(vesk_store::StoreReader& store, std::string_view model,
                                                       float threshold);
 
-// Records each pair in order with `method`; the number recorded (new or already there). A failing
-// record ends the run; the ones before it stay.
+// Records each pair in order with `method`, a batch per commit; the number recorded (new or
+// already there). A failing record ends the run; the ones before it stay.
 vesk_store::Result<std::size_t> propose(vesk_store::Store& store, std::span<const Pair> pairs, std::string_view method,
                                         std::int64_t now_ms);
 

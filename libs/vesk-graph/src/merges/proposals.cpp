@@ -46,8 +46,7 @@ vesk_store::Result<std::vector<Pair>> embedding_pairs(vesk_store::StoreReader& s
 
 vesk_store::Result<std::size_t> propose(vesk_store::Store& store, std::span<const Pair> pairs, std::string_view method,
                                         std::int64_t now_ms) {
-  for (const auto& [a, b] : pairs) VESK_TRY(store.propose_merge(a, b, method, kProposalScore, now_ms));
-  return pairs.size();
+  return store.propose_merges(pairs, method, kProposalScore, now_ms);
 }
 
 vesk_store::Result<std::size_t> propose_from_aliases(vesk_store::Store& store, std::int64_t now_ms) {

@@ -1,7 +1,9 @@
 // Recording merge proposals and listing the open ones.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -30,6 +32,29 @@ Result<void> MergesWrites::propose_merge(NodeId node, NodeId other, std::string_
       "WHERE merge_candidates.score IS NOT excluded.score",
       a.value, b.value, method, score, now_ms));
   return {};
+}
+
+Result<std::size_t> MergesWrites::propose_merges(std::span<const std::pair<NodeId, NodeId>> pairs,
+                                                 std::string_view method, double score, std::int64_t now_ms) {
+  // A commit per pair would wait for the disk once per pair; a batch per commit keeps the wait
+  // short and still lets readers see the pairs arrive.
+  constexpr std::size_t kPerCommit = 1024;
+  auto& conn = connection();
+  std::size_t recorded = 0;
+  while (recorded < pairs.size()) {
+    auto tx = VESK_TRY(conn.transaction());
+    const std::size_t end = std::min(pairs.size(), recorded + kPerCommit);
+    for (; recorded < end; ++recorded) {
+      const auto& [a, b] = pairs[recorded];
+      if (auto r = propose_merge(a, b, method, score, now_ms); !r) {
+        // What was recorded before the failure stays.
+        if (tx.active()) (void)tx.commit();
+        return std::unexpected(std::move(r.error()));
+      }
+    }
+    VESK_TRY(tx.commit());
+  }
+  return recorded;
 }
 
 Result<std::vector<std::pair<NodeId, NodeId>>> MergesReads::alias_label_pairs() {
