@@ -16,6 +16,7 @@
 // other size's data set out of memory.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,8 +62,11 @@ long status_kb(const char* field) {
   return 0;
 }
 
-// Resets the kernel's high-water mark to the current resident set; gives that set in kB.
+// Hands freed memory back to the system, then resets the kernel's high-water mark to the
+// resident set that is left; gives that set in kB. Without the first step a pass would reuse
+// memory an earlier one freed, and its own peak would look smaller than it is.
 long reset_peak() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   return status_kb("VmRSS:");
 }
