@@ -142,5 +142,30 @@ TEST_F(WriteProjects, AClusterOfManyNodesStaysWithinTheStatementLengthLimit) {
   EXPECT_EQ(written[0].label, "widget");
 }
 
+// The project writer hands its sightings over together; the store commits them a batch at a time.
+TEST_F(WriteProjects, SightingsRecordedTogetherAnswerEachAndKeepThoseBeforeAFailure) {
+  const NodeId a = node("project", "widget");
+  const FrameId f = frame(kNow);
+  auto sighting = [&](NodeId n, std::string key) {
+    return vesk_types::Sighting{vesk_types::SightingTarget::node(n), vesk_types::SightingAnchor::frame(f), kNow,
+                                vesk_types::SourceKind::ax, "test-1", 1.0,
+                                vesk_types::DedupKey::from_stored(std::move(key))};
+  };
+  // More than one commit takes, one refused as a duplicate.
+  std::vector<vesk_types::Sighting> batch;
+  for (int i = 0; i < 1100; ++i) batch.push_back(sighting(a, "k" + std::to_string(i)));
+  batch.push_back(sighting(a, "k7"));
+  const auto answers = ok(store().record_sightings(batch));
+  ASSERT_EQ(answers.size(), 1101U);
+  EXPECT_TRUE(answers[1099].has_value());
+  EXPECT_FALSE(answers[1100].has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sightings"), 1100);
+
+  // A sighting of a node that does not exist fails; the new one before it stays.
+  const std::vector<vesk_types::Sighting> failing{sighting(a, "new"), sighting(NodeId{a.value + 1000}, "x")};
+  EXPECT_FALSE(store().record_sightings(failing).has_value());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sightings"), 1101);
+}
+
 }  // namespace
 }  // namespace vesk_graph::testing

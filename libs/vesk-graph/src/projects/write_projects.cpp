@@ -3,6 +3,7 @@
 
 #include "vesk_graph/cluster/projects.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -28,28 +29,29 @@ struct Directory {
 
 // The store refuses a second sighting of the node with a key it has, so a frame already looked
 // at, or a key already offered, in this run is passed over: the result is the same, and a
-// directory's clusters, which share most frames and buckets, cost one write attempt per bucket.
+// directory's clusters, which share most frames and buckets, cost one write per bucket. The
+// sightings are handed over together, so the writer commits a batch at a time.
 vesk_store::Result<std::uint64_t> record_frames(vesk_store::Store& store, NodeId project, std::string_view cwd,
                                                 std::span<const FrameId> frames) {
-  std::uint64_t inserted = 0;
   std::unordered_set<FrameId> frames_seen;
   std::unordered_set<std::string> keys_offered;
+  std::vector<vesk_types::Sighting> sightings;
   for (const FrameId frame : frames) {
     if (!frames_seen.insert(frame).second) continue;
     const auto row = VESK_TRY(store.frame_row(frame));
     if (!row) continue;  // forgotten since the clusters were made
     auto key = vesk_types::DedupKey::compute(kProjectDedupSource, cwd, row->captured_at_ms, kProjectBucketMs);
     if (!keys_offered.insert(key.text()).second) continue;
-    const vesk_types::Sighting sighting{vesk_types::SightingTarget::node(project),
-                                        vesk_types::SightingAnchor::frame(frame),
-                                        row->captured_at_ms,
-                                        vesk_types::SourceKind::ax,
-                                        std::string(kProjectExtractor),
-                                        kProjectConfidence,
-                                        std::move(key)};
-    if (VESK_TRY(store.record_sighting(sighting))) ++inserted;
+    sightings.push_back(vesk_types::Sighting{vesk_types::SightingTarget::node(project),
+                                             vesk_types::SightingAnchor::frame(frame),
+                                             row->captured_at_ms,
+                                             vesk_types::SourceKind::ax,
+                                             std::string(kProjectExtractor),
+                                             kProjectConfidence,
+                                             std::move(key)});
   }
-  return inserted;
+  const auto recorded = VESK_TRY(store.record_sightings(sightings));
+  return static_cast<std::uint64_t>(std::ranges::count_if(recorded, [](const auto& id) { return id.has_value(); }));
 }
 
 }  // namespace

@@ -112,6 +112,10 @@ class KnowledgeWrites {
                          std::optional<vesk_types::FrameId> source_frame, std::int64_t now_ms);
   // Records a sighting; none when the target already has one with the same dedup key.
   Result<std::optional<vesk_types::SightingId>> record_sighting(const vesk_types::Sighting& sighting);
+  // record_sighting for each in order, committed a batch at a time rather than one at a time; the
+  // answers in the same order. A failure ends the run with the error and keeps the ones before it.
+  Result<std::vector<std::optional<vesk_types::SightingId>>> record_sightings(
+      std::span<const vesk_types::Sighting> sightings);
 
  protected:
   KnowledgeWrites() = default;
