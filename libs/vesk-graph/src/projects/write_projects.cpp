@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "vesk_base/try.h"
-#include "vesk_store/archive/frame_row.h"
 #include "vesk_store/knowledge/node.h"
 #include "vesk_types/dedup_key.h"
 #include "vesk_types/sighting.h"
@@ -33,18 +32,19 @@ struct Directory {
 // sightings are handed over together, so the writer commits a batch at a time.
 vesk_store::Result<std::uint64_t> record_frames(vesk_store::Store& store, NodeId project, std::string_view cwd,
                                                 std::span<const FrameId> frames) {
+  const auto captured = VESK_TRY(store.frames_captured_at(frames));
   std::unordered_set<FrameId> frames_seen;
   std::unordered_set<std::string> keys_offered;
   std::vector<vesk_types::Sighting> sightings;
   for (const FrameId frame : frames) {
     if (!frames_seen.insert(frame).second) continue;
-    const auto row = VESK_TRY(store.frame_row(frame));
-    if (!row) continue;  // forgotten since the clusters were made
-    auto key = vesk_types::DedupKey::compute(kProjectDedupSource, cwd, row->captured_at_ms, kProjectBucketMs);
+    const auto at = captured.find(frame);
+    if (at == captured.end()) continue;  // forgotten since the clusters were made
+    auto key = vesk_types::DedupKey::compute(kProjectDedupSource, cwd, at->second, kProjectBucketMs);
     if (!keys_offered.insert(key.text()).second) continue;
     sightings.push_back(vesk_types::Sighting{vesk_types::SightingTarget::node(project),
                                              vesk_types::SightingAnchor::frame(frame),
-                                             row->captured_at_ms,
+                                             at->second,
                                              vesk_types::SourceKind::ax,
                                              std::string(kProjectExtractor),
                                              kProjectConfidence,

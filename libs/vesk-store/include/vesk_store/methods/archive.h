@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vesk_store/error.h"
@@ -47,6 +48,9 @@ class ArchiveReads {
 
   Result<std::optional<archive::FrameRow>> frame_row(vesk_types::FrameId frame);
   Result<std::optional<std::int64_t>> frame_captured_at(vesk_types::FrameId frame);
+  // The capture times of those of the frames that exist, in one read.
+  Result<std::unordered_map<vesk_types::FrameId, std::int64_t>> frames_captured_at(
+      std::span<const vesk_types::FrameId> frames);
   Result<std::optional<vesk_types::Provenance>> frame_provenance(vesk_types::FrameId frame);
   // The newest frame per display within the last minute, leaving out the system's own windows;
   // ascending ids.
