@@ -23,7 +23,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,11 +214,17 @@ struct World : vesk_bench::BenchStore {
   }
 };
 
+// One data set per size, made on first use. Each is a static of its own, constructed whole before
+// it is registered for destruction, so it is closed before the crypto library's exit handlers,
+// which opening its store registered, run.
 World& world(int nodes) {
-  static std::map<int, std::unique_ptr<World>> worlds;
-  auto& w = worlds[nodes];
-  if (!w) w = std::make_unique<World>(nodes);
-  return *w;
+  if (nodes == 10'000) {
+    static World small(10'000);
+    return small;
+  }
+  check(nodes == 100'000, "a known size");
+  static World large(100'000);
+  return large;
 }
 
 // Reading the frames of 30 days and cutting them into sessions.
