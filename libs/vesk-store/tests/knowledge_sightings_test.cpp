@@ -166,6 +166,25 @@ TEST_F(Sightings, NodesOnFrames) {
   EXPECT_TRUE(store().nodes_on_frames(frames, 0).value().empty());
 }
 
+TEST_F(Sightings, NodeFramePairsAreDistinctAndTakeEveryNodeOnTheFrames) {
+  FrameId f1 = frame(1), f2 = frame(2), outside = frame(3);
+  NodeId a = node("topic", "a"), b = node("topic", "b"), merged = node("topic", "merged");
+  sight(a, on(f1), 1);
+  sight(a, on(f1), 1);  // twice on one frame: one pair
+  sight(b, on(f2), 2);
+  sight(b, on(outside), 3);
+  sight(merged, on(f2), 2);
+  sight(a, SightingAnchor::session_message(message("claude-code", "/w")), 4);
+  retire(merged, a);  // a retired node keeps its own pairs
+
+  const std::vector<FrameId> frames = {f1, f2};
+  auto pairs = store().node_frame_pairs(frames);
+  ASSERT_TRUE(pairs) << pairs.error().message();
+  std::ranges::sort(*pairs);
+  EXPECT_EQ(*pairs, (std::vector<std::pair<NodeId, FrameId>>{{a, f1}, {b, f2}, {merged, f2}}));
+  EXPECT_TRUE(store().node_frame_pairs({}).value().empty());
+}
+
 TEST_F(Sightings, SourceKindsAndProvenance) {
   NodeId n = node("repo", "vesk");
   NodeId merged = node("repo", "vesk-old");

@@ -36,6 +36,17 @@ TEST_F(MergeProposals, APairIsStoredLowerIdFirstOncePerMethod) {
   EXPECT_TRUE(bad.error().is<error::Sqlite>());
 }
 
+TEST_F(MergeProposals, ProposingAPairAgainWithTheSameScoreWritesNothing) {
+  NodeId a = node("person", "ana");
+  NodeId b = node("person", "anna");
+  ASSERT_TRUE(store().propose_merge(a, b, "alias", 1.0, 100));
+  const std::int64_t before = db().total_changes();
+  ASSERT_TRUE(store().propose_merge(b, a, "alias", 1.0, 200));
+  EXPECT_EQ(db().total_changes(), before);
+  ASSERT_TRUE(store().propose_merge(b, a, "alias", 0.5, 200));
+  EXPECT_EQ(db().total_changes(), before + 1);
+}
+
 TEST_F(MergeProposals, ProposingARejectedPairAgainKeepsItRejected) {
   NodeId a = node("person", "ana");
   NodeId b = node("person", "anna");

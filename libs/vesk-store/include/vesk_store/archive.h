@@ -6,6 +6,7 @@
 #include "vesk_store/archive/close_reason.h"
 #include "vesk_store/archive/display_info.h"
 #include "vesk_store/archive/frame_row.h"
+#include "vesk_store/archive/frame_trigger.h"
 #include "vesk_store/archive/new_frame.h"
 #include "vesk_store/archive/ocr_state.h"
 #include "vesk_store/archive/skip_reason.h"

@@ -1,7 +1,11 @@
 // Single-frame reads and the text-recognition state.
 
+#include <cstdint>
+#include <span>
 #include <tuple>
+#include <unordered_map>
 
+#include "knowledge/sql_helpers.h"
 #include "vesk_base/try.h"
 #include "vesk_store/archive/frame_row.h"
 #include "vesk_store/archive/ocr_state.h"
@@ -29,6 +33,20 @@ Result<std::optional<archive::FrameRow>> ArchiveReads::frame_row(vesk_types::Fra
 Result<std::optional<std::int64_t>> ArchiveReads::frame_captured_at(vesk_types::FrameId frame) {
   auto at = VESK_TRY(connection().one<std::int64_t>("SELECT captured_at_ms FROM frames WHERE id = ?1", frame.value));
   return at;
+}
+
+Result<std::unordered_map<vesk_types::FrameId, std::int64_t>> ArchiveReads::frames_captured_at(
+    std::span<const vesk_types::FrameId> frames) {
+  std::unordered_map<vesk_types::FrameId, std::int64_t> times;
+  if (frames.empty()) return times;
+  // One bound JSON array however many frames: the statement text stays the same and cached.
+  auto stmt = VESK_TRY(connection().prepared(
+      "SELECT id, captured_at_ms FROM frames WHERE id IN (SELECT value FROM json_each(?1))"));
+  VESK_TRY(stmt.bind_all(knowledge::detail::id_json(frames)));
+  VESK_TRY(stmt.each([&times](const vesk_base::sqlite::Statement& row) {
+    times.emplace(vesk_types::FrameId{row.column_int64(0)}, row.column_int64(1));
+  }));
+  return times;
 }
 
 Result<std::optional<vesk_types::Provenance>> ArchiveReads::frame_provenance(vesk_types::FrameId frame) {

@@ -1,4 +1,4 @@
-// Which live nodes were seen on a set of frames.
+// Which nodes were seen on a set of frames.
 
 #include <cstdint>
 #include <span>
@@ -35,6 +35,21 @@ Result<std::vector<std::pair<NodeId, std::int64_t>>> KnowledgeReads::nodes_on_fr
     }
     out.emplace_back(NodeId{row.column_int64(0)}, row.column_int64(1));
     return {};
+  }));
+  return out;
+}
+
+Result<std::vector<std::pair<NodeId, FrameId>>> KnowledgeReads::node_frame_pairs(std::span<const FrameId> frames) {
+  std::vector<std::pair<NodeId, FrameId>> out;
+  if (frames.empty()) return out;
+  // One bound JSON array however many frames: the statement text stays the same and cached.
+  auto stmt = VESK_TRY(connection().prepared(
+      "SELECT DISTINCT node_id, frame_id FROM sightings "
+      "WHERE frame_id IN (SELECT value FROM json_each(?1)) AND node_id IS NOT NULL"));
+  VESK_TRY(stmt.bind_all(knowledge::detail::id_json(frames)));
+  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) {
+    if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;
+    out.emplace_back(NodeId{row.column_int64(0)}, FrameId{row.column_int64(1)});
   }));
   return out;
 }

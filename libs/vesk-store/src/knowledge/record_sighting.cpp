@@ -1,7 +1,11 @@
 // Recording sightings, one per target and deduplication key, and the node a sighting supports.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "vesk_base/try.h"
 #include "vesk_store/store.h"
@@ -34,6 +38,31 @@ Result<std::optional<SightingId>> KnowledgeWrites::record_sighting(const vesk_ty
       node_id, edge, frame_id, sighting.anchor.session_message_id(), sighting.observed_at_ms,
       sighting.source_kind.text(), sighting.extractor, sighting.confidence, key));
   return std::optional<SightingId>{SightingId{conn.last_insert_rowid()}};
+}
+
+Result<std::vector<std::optional<SightingId>>> KnowledgeWrites::record_sightings(
+    std::span<const vesk_types::Sighting> sightings) {
+  // A commit per sighting would wait for the disk once per sighting; a batch per commit keeps the
+  // wait short and still lets readers see the sightings arrive.
+  constexpr std::size_t kPerCommit = 1024;
+  auto& conn = connection();
+  std::vector<std::optional<SightingId>> answers;
+  answers.reserve(sightings.size());
+  while (answers.size() < sightings.size()) {
+    auto tx = VESK_TRY(conn.transaction());
+    const std::size_t end = std::min(sightings.size(), answers.size() + kPerCommit);
+    while (answers.size() < end) {
+      auto r = record_sighting(sightings[answers.size()]);
+      if (!r) {
+        // What was recorded before the failure stays.
+        if (tx.active()) (void)tx.commit();
+        return std::unexpected(std::move(r.error()));
+      }
+      answers.push_back(*r);
+    }
+    VESK_TRY(tx.commit());
+  }
+  return answers;
 }
 
 Result<std::optional<NodeId>> KnowledgeReads::support_node(SightingId sighting) {

@@ -46,6 +46,14 @@ std::string id_list(std::span<const vesk_types::Id<Tag>> ids) {
   return id_list(std::span<const std::int64_t>(values));
 }
 
+// Ids as a JSON array ("[1,2,3]") for `IN (SELECT value FROM json_each(?))`: the list is a
+// bound value, so however long it grows the statement text stays the same and stays cached.
+template <class Tag>
+std::string id_json(std::span<const vesk_types::Id<Tag>> ids) {
+  std::string out = "[" + id_list(ids) + "]";
+  return out;
+}
+
 // The error of a row whose columns are not of the stored types.
 inline vesk_base::sqlite::Error unreadable_row(std::string_view what) {
   constexpr int kMismatch = 20;  // SQLITE_MISMATCH

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "knowledge/sql_helpers.h"
 #include "sessions/like_pattern.h"
 #include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
@@ -102,22 +102,16 @@ Result<std::optional<NodeId>> SessionsReads::project_in_agent_scope(std::optiona
 
 Result<std::optional<std::string>> SessionsReads::dominant_cwd(std::span<const NodeId> nodes) {
   if (nodes.empty()) return std::nullopt;
-  std::string list;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (i != 0) list.push_back(',');
-    fmt::format_to(std::back_inserter(list), "{}", nodes[i].value);
-  }
+  // The ids go in as one bound JSON array: a cluster of any size keeps the statement text short.
   // Ties go to the smaller working directory, so the answer does not depend on row order.
-  auto stmt =
-      VESK_TRY(connection().prepare(fmt::format("SELECT a.cwd FROM sightings AS s "
-                                                "JOIN session_messages AS m ON m.id = s.session_message_id "
-                                                "JOIN agent_sessions AS a ON a.id = m.session_id "
-                                                "WHERE s.node_id IN ({}) AND a.cwd IS NOT NULL "
-                                                "GROUP BY a.cwd ORDER BY COUNT(*) DESC, a.cwd ASC LIMIT 1",
-                                                list)));
-  auto s = VESK_TRY(stmt.step());
-  if (s == vesk_base::sqlite::Step::done) return std::nullopt;
-  return stmt.column_text(0);
+  auto cwd = VESK_TRY(connection().one<std::string>(
+      "SELECT a.cwd FROM sightings AS s "
+      "JOIN session_messages AS m ON m.id = s.session_message_id "
+      "JOIN agent_sessions AS a ON a.id = m.session_id "
+      "WHERE s.node_id IN (SELECT value FROM json_each(?1)) AND a.cwd IS NOT NULL "
+      "GROUP BY a.cwd ORDER BY COUNT(*) DESC, a.cwd ASC LIMIT 1",
+      knowledge::detail::id_json(nodes)));
+  return cwd;
 }
 
 }  // namespace vesk_store::detail

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vesk_store/error.h"
@@ -27,6 +28,7 @@ enum class CloseReason : std::uint8_t;
 struct DisplayInfo;
 struct FrameLines;
 struct FrameRow;
+struct FrameTrigger;
 struct GrowthCounts;
 struct NewFrame;
 struct NewTextLine;
@@ -48,10 +50,16 @@ class ArchiveReads {
 
   Result<std::optional<archive::FrameRow>> frame_row(vesk_types::FrameId frame);
   Result<std::optional<std::int64_t>> frame_captured_at(vesk_types::FrameId frame);
+  // The capture times of those of the frames that exist, in one read.
+  Result<std::unordered_map<vesk_types::FrameId, std::int64_t>> frames_captured_at(
+      std::span<const vesk_types::FrameId> frames);
   Result<std::optional<vesk_types::Provenance>> frame_provenance(vesk_types::FrameId frame);
   // The newest frame per display within the last minute, leaving out the system's own windows;
   // ascending ids.
   Result<std::vector<vesk_types::FrameId>> latest_screen_frames(std::int64_t now_ms);
+  // Every frame captured at or after `since_ms`, oldest first (equal times by id), as work
+  // sessions are cut from them. Rows whose columns are not of the stored types are skipped.
+  Result<std::vector<archive::FrameTrigger>> frame_triggers_since(std::int64_t since_ms);
   // Frames with recognised text that the extractor has not read yet, newest first.
   Result<std::vector<vesk_types::FrameId>> frames_unread_by(std::string_view extractor, std::size_t limit);
 

@@ -70,6 +70,10 @@ class KnowledgeReads {
   // Live nodes sighted on the frames, with the number of those frames; count descending, then id.
   Result<std::vector<std::pair<vesk_types::NodeId, std::int64_t>>> nodes_on_frames(
       std::span<const vesk_types::FrameId> frames, std::uint64_t limit);
+  // The distinct (node, frame) pairs of the node sightings on the frames (retired nodes included,
+  // no merge followed). Rows whose columns are not integers are skipped.
+  Result<std::vector<std::pair<vesk_types::NodeId, vesk_types::FrameId>>> node_frame_pairs(
+      std::span<const vesk_types::FrameId> frames);
   // Distinct source kinds of the sightings recorded on exactly this node.
   Result<std::vector<std::string>> node_source_kinds(vesk_types::NodeId node);
   // The newest `per_node` sightings of each node with their provenance, newest first.
@@ -108,6 +112,10 @@ class KnowledgeWrites {
                          std::optional<vesk_types::FrameId> source_frame, std::int64_t now_ms);
   // Records a sighting; none when the target already has one with the same dedup key.
   Result<std::optional<vesk_types::SightingId>> record_sighting(const vesk_types::Sighting& sighting);
+  // record_sighting for each in order, committed a batch at a time rather than one at a time; the
+  // answers in the same order. A failure ends the run with the error and keeps the ones before it.
+  Result<std::vector<std::optional<vesk_types::SightingId>>> record_sightings(
+      std::span<const vesk_types::Sighting> sightings);
 
  protected:
   KnowledgeWrites() = default;

@@ -1,0 +1,50 @@
+#pragma once
+// Merge proposals: pairs of live nodes of one type that look like two names of one thing,
+// recorded as candidates for the user to judge. Nothing here merges nodes.
+//
+// Each pass has a read half that works on any handle (finding the pairs) and a write half on the
+// writer (recording them). The comparison of every pair is the long part: a caller that must not
+// hold the writer meanwhile finds the pairs on a reader and records them afterwards; the one-call
+// forms do both on the writer.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vesk_store/error.h"
+#include "vesk_store/store.h"
+#include "vesk_types/ids.h"
+
+namespace vesk_graph::merge {
+
+inline constexpr std::string_view kAliasMethod = "alias";
+inline constexpr std::string_view kEmbeddingMethod = "embedding";
+// Both passes record this score; the similarity of the embedding pass is only compared.
+inline constexpr double kProposalScore = 1.0;
+
+using Pair = std::pair<vesk_types::NodeId, vesk_types::NodeId>;
+
+// (alias owner, other node) for every alias that is exactly the label of another live node of the
+// owner's type, the owner live too.
+vesk_store::Result<std::vector<Pair>> alias_pairs(vesk_store::StoreReader& store);
+
+// Every pair of live nodes of one type whose label vectors of `model` have a cosine of at least
+// `threshold`, lower node id first, ascending. Nodes that are retired are never paired. With fewer
+// than two vectors nothing else is read.
+vesk_store::Result<std::vector<Pair>> embedding_pairs(vesk_store::StoreReader& store, std::string_view model,
+                                                      float threshold);
+
+// Records each pair in order with `method`, a batch per commit; the number recorded (new or
+// already there). A failing record ends the run; the ones before it stay.
+vesk_store::Result<std::size_t> propose(vesk_store::Store& store, std::span<const Pair> pairs, std::string_view method,
+                                        std::int64_t now_ms);
+
+// The alias pass and the embedding pass in one call each, on the writer.
+vesk_store::Result<std::size_t> propose_from_aliases(vesk_store::Store& store, std::int64_t now_ms);
+vesk_store::Result<std::size_t> propose_from_embeddings(vesk_store::Store& store, std::string_view model,
+                                                        std::int64_t now_ms, float threshold);
+
+}  // namespace vesk_graph::merge
