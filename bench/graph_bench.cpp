@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_graph_data.h"
 #include "bench_store.h"
 #include "bench_text.h"
 #include "vesk_graph/inject/injection.h"
@@ -73,64 +74,14 @@ struct World : vesk_bench::BenchStore {
   }
 
   void build() {
-    auto& conn = db();
     const auto screen = open_display_segment(0, kNow);
-    exec("BEGIN");
-    static constexpr const char* kTypes[] = {"topic", "topic", "topic", "person", "file",
-                                             "url",   "repo",  "task",  "decision", "open_question"};
-    {
-      auto stmt = conn.prepare("INSERT INTO nodes (id, node_type, label, created_at_ms) VALUES (?1, ?2, ?3, 0)");
-      if (!stmt) die("prepare nodes", stmt.error().message);
-      for (int i = 1; i <= kNodes; ++i) {
-        const char* type = kTypes[i % 10];
-        // Open items say something: four words and more.
-        const std::string label = i % 10 >= 7 ? fmt::format("{} {} {} {} {}", word(), word(), word(), word(), i)
-                                              : fmt::format("{} {} {}", word(), word(), i);
-        if (auto r = stmt->execute(i, type, label); !r) die("insert node", r.error().message);
-      }
-    }
-    {
-      auto stmt = conn.prepare(
-          "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, app_bundle_id, app_name, "
-          "window_title, document_url, trigger_kind, width_px, height_px, src_width_px, src_height_px) "
-          "VALUES (?1, ?7, ?1, ?2, ?8, ?3, ?4, ?5, ?6, 'periodic_floor', 10, 10, 10, 10)");
-      if (!stmt) die("prepare frames", stmt.error().message);
-      for (int i = 1; i <= kFrames; ++i) {
-        const int app = i % kApps;
-        const std::string url = fmt::format("https://{}.example.com/{}", word(), word());
-        if (auto r = stmt->execute(i, kNow - (kFrames - i) * kFrameStepMs, fmt::format("org.example.app{}", app),
-                                   fmt::format("App {}", app), fmt::format("window {}", word()), url,
-                                   screen.segment_id, screen.display_id);
-            !r) {
-          die("insert frame", r.error().message);
-        }
-      }
-    }
-    vesk_bench::insert_frame_lines(conn, vocab, kFrames, kLinesPerFrame);
-    {
-      auto stmt = conn.prepare(
-          "INSERT INTO sightings (node_id, frame_id, observed_at_ms, source_kind, extractor, dedup_key) "
-          "VALUES (?1, ?2, ?3, ?4, 'bench-1', ?5)");
-      if (!stmt) die("prepare sightings", stmt.error().message);
-      static constexpr const char* kKinds[] = {"ocr", "ocr", "ocr", "ocr", "ax", "url", "user", "agent_session"};
-      std::uniform_real_distribution<double> unit(0.0, 1.0);
-      std::uniform_int_distribution<int> kind(0, 7);
-      std::uint64_t n = 0;
-      for (int i = 1; i <= kFrames; ++i) {
-        for (int s = 0; s < kSightingsPerFrame; ++s) {
-          // Skewed: the first nodes are seen far more often than the rest.
-          const double u = unit(rng);
-          const auto node = static_cast<std::int64_t>(u * u * u * kNodes) + 1;
-          if (auto r = stmt->execute(node, i, kNow - (kFrames - i) * kFrameStepMs, kKinds[kind(rng)],
-                                     fmt::format("{:016x}", ++n));
-              !r) {
-            die("insert sighting", r.error().message);
-          }
-        }
-      }
-    }
-    exec("COMMIT");
-    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    vesk_bench::write_graph_data(db(), vocab, rng, screen.display_id, screen.segment_id, kNow,
+                                 {.nodes = kNodes,
+                                  .frames = kFrames,
+                                  .lines_per_frame = kLinesPerFrame,
+                                  .sightings_per_frame = kSightingsPerFrame,
+                                  .apps = kApps,
+                                  .frame_step_ms = kFrameStepMs});
   }
 
   // The daemon's global candidates: top 200, then 4 each of decisions, open questions and tasks.

@@ -1,5 +1,5 @@
-// Capture statistics: skip counts, active time, per-application counts, label pieces and the
-// database size.
+// Capture statistics: skip counts, active time, per-application counts, label pieces, the
+// archive's growth in rows and the database size.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "vesk_store/archive/capture_stats.h"
 #include "vesk_store/archive/close_reason.h"
 #include "vesk_store/archive/skip_reason.h"
+#include "vesk_store/archive/text_line.h"
 #include "vesk_store/blocklist.h"
 #include "vesk_store/blocklist/blocklist.h"
 #include "vesk_store/blocklist/rule.h"
@@ -181,6 +182,27 @@ TEST_F(ArchiveStats, DatabaseSizeIsPagesTimesPageSize) {
   const std::int64_t page_size = scalar("PRAGMA page_size");
   ASSERT_GT(pages, 0);
   EXPECT_EQ(store().db_bytes().value(), pages * page_size);
+}
+
+TEST_F(ArchiveStats, GrowthCountsTextRowsAndTheTextsTheyShare) {
+  EXPECT_EQ(store().growth_counts().value(), (vesk_store::archive::GrowthCounts{}));
+
+  const auto d = display();
+  const auto s = segment(d);
+  const auto a = frame(s, d, 1'000);
+  const auto b = frame(s, d, 2'000);
+  frame(s, d, 3'000);  // never read: a frame without text rows
+  auto line = [](std::string text) {
+    return vesk_store::archive::NewTextLine{.text = std::move(text), .x = 0, .y = 0, .w = 1, .h = 1, .confidence = 1};
+  };
+  const std::vector<vesk_store::archive::NewTextLine> menu_and_body = {line("File Edit View"), line("draft one")};
+  const std::vector<vesk_store::archive::NewTextLine> menu_only = {line("File Edit View")};
+  ASSERT_TRUE(store().insert_frame_text(a, menu_and_body, "vision-1", 5));
+  ASSERT_TRUE(store().insert_frame_text(b, menu_only, "vision-1", 5));
+
+  // Three lines on two frames; the menu text is stored once for both.
+  EXPECT_EQ(store().growth_counts().value(),
+            (vesk_store::archive::GrowthCounts{.frames = 3, .text_rows = 3, .distinct_texts = 2}));
 }
 
 }  // namespace

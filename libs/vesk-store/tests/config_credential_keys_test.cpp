@@ -1,4 +1,5 @@
-// A provider credential that could not travel in a request header is refused when stored.
+// Provider credentials: one that could not travel in a request header is refused when stored, and
+// a failed read is told apart from an absent credential where a caller needs that.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,19 @@ TEST_F(CredentialKeys, ControlCharactersInsideTheSecretAreRefusedAndTheOldSecret
   // White space around the secret is trimmed, as before, and is no control character to refuse.
   ASSERT_TRUE(store().set_provider_credential(service, "\t sk-ant-new \r\n", kNow + 2));
   EXPECT_EQ(store().provider_credential(service), "sk-ant-new");
+}
+
+TEST_F(CredentialKeys, StoredCredentialTellsAFailedReadFromAnAbsentOne) {
+  const auto service = config::service::kServiceAccess;
+  EXPECT_EQ(store().stored_provider_credential(service).value(), std::nullopt);
+  ASSERT_TRUE(store().set_provider_credential(service, "vk.0123", kNow));
+  EXPECT_EQ(store().stored_provider_credential(service).value(), "vk.0123");
+
+  // A store that cannot be read: the lenient read says "none", the strict one fails.
+  exec("ALTER TABLE provider_credentials RENAME TO provider_credentials_gone");
+  EXPECT_FALSE(store().stored_provider_credential(service).has_value());
+  EXPECT_EQ(store().provider_credential(service), std::nullopt);
+  exec("ALTER TABLE provider_credentials_gone RENAME TO provider_credentials");
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include "vesk_base/sqlite/connection.h"
 #include "vesk_store/error.h"
 
+namespace vesk_store {
+class Store;
+}
+
 namespace vesk_store::migrate {
 
 struct Rung {
@@ -77,6 +81,8 @@ error::Result<RebaselineOutcome> rebaseline(vesk_base::sqlite::Connection& conn)
 // Gives the number of rows inserted.
 vesk_base::sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_base::sqlite::Connection& conn,
                                                                 std::int64_t now_ms);
+// The same on the writer, as the daemon runs it at every start.
+error::Result<std::size_t> ensure_half_life_defaults(Store& store, std::int64_t now_ms);
 
 namespace detail {
 // The digest of any ladder, for checking what the digest does and does not see.

@@ -7,9 +7,13 @@
 
 namespace vesk_store::detail {
 
+Result<std::optional<std::string>> ConfigReads::stored_provider_credential(std::string_view service) {
+  return VESK_TRY(connection().one<std::string>("SELECT secret FROM provider_credentials WHERE service = ?1", service));
+}
+
 std::optional<std::string> ConfigReads::provider_credential(std::string_view service) {
   // A failed read is "no credential": callers fall back to their other sources.
-  auto secret = connection().one<std::string>("SELECT secret FROM provider_credentials WHERE service = ?1", service);
+  auto secret = stored_provider_credential(service);
   if (!secret || !*secret) return std::nullopt;
   // Text that is not UTF-8 cannot be a usable secret; it reads as a failed read.
   if (!vesk_base::unicode::is_valid_utf8(**secret)) return std::nullopt;

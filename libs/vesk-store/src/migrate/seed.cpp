@@ -1,4 +1,5 @@
 // The initial rows of a new store, and the default half-lives that later releases add.
+#include "methods/handle_access.h"
 #include "migrate/seed_rows.h"
 #include "vesk_base/try.h"
 #include "vesk_store/migrate.h"
@@ -63,6 +64,10 @@ vesk_base::sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_base::sqli
     inserted += static_cast<std::size_t>(added);
   }
   return inserted;
+}
+
+error::Result<std::size_t> ensure_half_life_defaults(Store& store, std::int64_t now_ms) {
+  return VESK_TRY(ensure_half_life_defaults(vesk_store::detail::HandleAccess::connection(store), now_ms));
 }
 
 }  // namespace vesk_store::migrate

@@ -1,6 +1,6 @@
 #pragma once
-// Aggregate capture statistics: skip counts per reason and day, frames per application, and the
-// per-piece counts of file labels.
+// Aggregate capture statistics: skip counts per reason and day, frames per application, the
+// archive's size in rows, and the per-piece counts of file labels.
 
 #include <cstdint>
 #include <span>
@@ -23,6 +23,16 @@ struct AppCount {
   std::uint64_t count = 0;
 
   friend bool operator==(const AppCount&, const AppCount&) = default;
+};
+
+// How big the archive has grown, in rows: frames, stored text lines, and the distinct texts those
+// lines share (a text seen on many frames is stored once).
+struct GrowthCounts {
+  std::int64_t frames = 0;
+  std::int64_t text_rows = 0;
+  std::int64_t distinct_texts = 0;
+
+  friend bool operator==(const GrowthCounts&, const GrowthCounts&) = default;
 };
 
 // Each piece of a set of labels (split at "/", "-", "_", "." and space) mapped to the number of

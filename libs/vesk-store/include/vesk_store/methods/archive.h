@@ -26,6 +26,7 @@ struct AppCount;
 enum class CloseReason : std::uint8_t;
 struct DisplayInfo;
 struct FrameRow;
+struct GrowthCounts;
 struct NewFrame;
 struct NewTextLine;
 enum class OcrState : std::uint8_t;
@@ -73,6 +74,8 @@ class ArchiveReads {
                                                              const blocklist::Blocklist& rules);
   // The main database's size: page count times page size.
   Result<std::int64_t> db_bytes();
+  // The archive's rows: frames, text lines and distinct texts.
+  Result<archive::GrowthCounts> growth_counts();
 
  protected:
   ArchiveReads() = default;

@@ -23,6 +23,9 @@ class ConfigReads {
 
   // The trimmed secret of a service; none when there is none, it is blank, or the read fails.
   std::optional<std::string> provider_credential(std::string_view service);
+  // The service's stored secret exactly as written (none without a row), for a caller that must
+  // tell a failed read from an absent secret.
+  Result<std::optional<std::string>> stored_provider_credential(std::string_view service);
 
  protected:
   ConfigReads() = default;

@@ -1,0 +1,35 @@
+// The single-instance locks: two writers of one main database would corrupt it.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "vesk_base/unique_fd.h"
+#include "vesk_daemon/error.h"
+
+namespace vesk_daemon {
+
+// The lock files of the current and the earlier-name daemon, with the launch-agent label that
+// starts each.
+struct InstanceLock {
+  std::string_view file;
+  std::string_view agent_label;
+};
+inline constexpr InstanceLock kInstanceLocks[] = {
+    {"veskd.lock", "com.vesk.veskd"},
+    {"qivd.lock", "com.qiv.qivd"},
+};
+
+// Open, locked lock files: the locks hold while this lives.
+using HeldLocks = std::vector<vesk_base::UniqueFd>;
+
+// The refusal when another daemon holds a lock.
+std::string lock_held_text(const std::filesystem::path& lock_file, std::string_view agent_label);
+
+// Takes an exclusive, non-blocking lock on each lock file in `state_dir`, in order, creating a
+// missing file (never truncating one). The first lock another process holds stops with
+// lock_held_text; the locks taken before it are released.
+Result<HeldLocks> take_instance_locks(const std::filesystem::path& state_dir);
+
+}  // namespace vesk_daemon
