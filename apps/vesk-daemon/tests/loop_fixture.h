@@ -68,6 +68,8 @@ class RecordingSteps final : public LoopSteps {
   // A relation pass started by the loop runs until this many seconds have passed.
   double relate_runs_until = 0;
   Result<std::size_t> drained = std::size_t{0};
+  Result<std::uint64_t> backfilled = std::uint64_t{0};
+  Result<ProjectsWritten> projects = ProjectsWritten{};
   bool capture_is_running = false;
   std::uint64_t ocr_jobs_left = 0;
   std::vector<vesk_capture::lifecycle::Inhibitor> stopped_for;
@@ -87,8 +89,9 @@ class RecordingSteps final : public LoopSteps {
   std::uint64_t close_ocr_queue(Daemon&) override { return ocr_jobs_left; }
   Result<std::uint64_t> backfill(Daemon&) override {
     record("backfill");
-    return 0;
+    return backfilled;
   }
+  Result<ProjectsWritten> write_projects(Daemon&) override { return projects; }
   void embed_pass(Daemon&, std::int64_t) override { record("embed_pass"); }
   void propose_merges(Daemon&, std::int64_t) override { record("propose_merges"); }
   bool relate_pass_running(const Daemon&) const override { return relate_running_; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,68 @@ TEST_F(MainLoop, EventsFromTheSleepWatcherReachTheStateMachineAndItsMirror) {
   lifecycle_tx_->send(vesk_capture::lifecycle::Event::Kind::SystemWoke);
   daemon_->turn();
   EXPECT_EQ(shared_->capture.inhibitor_bits.load() & asleep, 0U);
+}
+
+TEST_F(MainLoop, HourlyWorkReportsWhatItFoundAndRewarmsOnlyThen) {
+  struct Case {
+    std::string name;
+    Result<std::uint64_t> backfilled;
+    Result<ProjectsWritten> projects;
+    std::vector<std::string> lines;
+    bool rewarmed;
+  };
+  const std::vector<Case> cases = {
+      {"nothing found", std::uint64_t{0}, ProjectsWritten{}, {}, false},
+      {"sightings from agent history", std::uint64_t{3}, ProjectsWritten{},
+       {"[veskd] backfill: 3 new sighting(s) from agent history"}, true},
+      {"projects, one directory shared",
+       std::uint64_t{0},
+       ProjectsWritten{.projects = 2, .new_sightings = 9, .shared_clusters = 1},
+       {"[veskd] 2 project(s), 9 new sighting(s) \u2014 names are in `veskd doctor`",
+        "[veskd] 1 cluster(s) shared a directory with another and were written as one project \u2014 the split has "
+        "no name to live in"},
+       true},
+      {"both failed", std::unexpected(Error("no home")), std::unexpected(Error("store busy")),
+       {"[veskd] backfill failed: no home", "[veskd] clustering failed: store busy"}, false},
+  };
+  // Each case runs an hour that holds one hourly run and four rebuilds of the agent context.
+  run_for(10);
+  for (const auto& c : cases) {
+    steps_->backfilled = c.backfilled;
+    steps_->projects = c.projects;
+    // An entry the store does not have: a re-warm from the store drops it.
+    ASSERT_TRUE(shared_->ranking.lock());
+    (*shared_->ranking.lock())->record(vesk_types::NodeId{424242}, "topic", clock_.wall_ms(), 3.0);
+    const auto generation = shared_->injection_generation.load();
+    const auto built = steps_->at("build_injection").size();
+
+    auto lines = lines_of([&] { run_for(clock_.elapsed_s() + 3600); });
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("[veskd] growth: "); });
+
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ((*shared_->ranking.lock())->size(), c.rewarmed ? 0u : 1u) << c.name;
+    // Every build is published; a re-warm builds once more than the rebuild timer does.
+    const std::size_t rebuilds = steps_->at("build_injection").size() - built;
+    EXPECT_EQ(shared_->injection_generation.load() - generation, rebuilds) << c.name;
+    EXPECT_EQ(rebuilds, 4u + (c.rewarmed ? 1u : 0u)) << c.name;
+    (*shared_->ranking.lock())->retire(vesk_types::NodeId{424242});
+  }
+}
+
+TEST_F(MainLoop, APoisonedRankingLockSkipsTheRebuildAndTheRankedTotals) {
+  try {
+    auto held = shared_->ranking.lock();
+    (*held)->record(vesk_types::NodeId{7}, "topic", clock_.wall_ms(), 3.0);
+    throw std::runtime_error("a holder failed");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_TRUE(shared_->ranking.is_poisoned());
+
+  daemon_->rebuild_injection(clock_.wall_ms());
+  EXPECT_TRUE(steps_->at("build_injection").empty());
+  const auto lines = lines_of([&] { daemon_->print_totals(); });
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "[veskd] graph: 0 node write(s), 0 sighting(s), 0 node(s) ranked, 0 frame(s) forgotten by L2");
 }
 
 class MainLoopGc : public LoopTest {

@@ -7,6 +7,7 @@
 
 #include "vesk_base/unique_fd.h"
 #include "vesk_daemon/error.h"
+#include "vesk_store/uninstall/names.h"
 
 namespace vesk_daemon {
 
@@ -17,8 +18,8 @@ struct InstanceLock {
   std::string_view agent_label;
 };
 inline constexpr InstanceLock kInstanceLocks[] = {
-    {"veskd.lock", "com.vesk.veskd"},
-    {"qivd.lock", "com.qiv.qivd"},
+    {"veskd.lock", vesk_store::uninstall::kAgentLabels[0]},
+    {"qivd.lock", vesk_store::uninstall::kAgentLabels[1]},
 };
 
 // Open, locked lock files: the locks hold while this lives.

@@ -12,6 +12,7 @@
 #include "vesk_daemon/status_line.h"
 #include "vesk_store/fsprivacy.h"
 #include "vesk_store/migrate.h"
+#include "vesk_store/uninstall/names.h"
 
 namespace vesk_daemon {
 
@@ -53,7 +54,7 @@ Result<OpenedStores> open_stores(std::int64_t start_ms, const std::optional<std:
   VESK_TRY(vesk_store::fsprivacy::harden_db(store.path()));
 
   if (home) {
-    const auto log_dir = *home / "Library" / "Logs" / "vesk";
+    const auto log_dir = *home / vesk_store::uninstall::kLogDirs[0];
     if (auto hardened = vesk_store::fsprivacy::harden_log_dir(log_dir); !hardened) {
       status_line(fmt::format("could not harden the log directory: {}", Error(hardened.error()).text()));
     }
