@@ -48,10 +48,10 @@ long resident_kib(pid_t pid) {
   return -1;
 }
 
-// Forty lines of prose with a token that names the moment.
+// Twenty-four lines of prose with a token that names the moment.
 std::string dense_text(int moment) {
   std::string text;
-  for (int line = 0; line < 40; ++line) {
+  for (int line = 0; line < 24; ++line) {
     text += "line " + std::to_string(line) + " of the quarterly planning notes for the launch review ";
     if (line == 0) text += "marker" + std::to_string(100000 + moment);
     text += "\n";
@@ -79,7 +79,8 @@ TEST(CapturePerformance, DISABLED_DenseTextWindowStillAndChangingOnceASecond) {
   ASSERT_TRUE(display.name());
   auto show = [&](int moment) {
     auto child = std::make_unique<Child>(
-        std::vector<std::string>{"xmessage", "-geometry", "+0+0", "-fn", "-*-*-medium-r-normal--18-*-*-*-*-*-iso8859-1",
+        // Each change also moves the window, so the change detector sees more than one word change.
+        std::vector<std::string>{"xmessage", "-geometry", moment % 2 == 0 ? "+0+0" : "+400+200", "-fn", "-*-*-bold-r-normal--28-*-*-*-*-*-iso8859-1",
                                  dense_text(moment)},
         *display.name());
     std::uint32_t window = 0;
@@ -108,7 +109,7 @@ TEST(CapturePerformance, DISABLED_DenseTextWindowStillAndChangingOnceASecond) {
                                                   std::numeric_limits<std::int64_t>::max());
     return hits && !hits->empty();
   };
-  ASSERT_TRUE(vesk_testing::wait_until([&] { return searchable(0); }, 5min)) << daemon.stderr_text();
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return searchable(0); }, 90s)) << daemon.stderr_text();
 
   const double still_from = cpu_seconds(daemon.pid());
   std::this_thread::sleep_for(60s);
