@@ -30,4 +30,19 @@ TEST(StripUrlQuery, BorrowsFromItsInput) {
   static_assert(strip_url_query("x?y") == "x");
 }
 
+TEST(StripUrlCredentials, DropsUserNameAndPasswordOnly) {
+  const std::pair<const char*, const char*> table[] = {
+      {"https://user:secret@a.example/p", "https://a.example/p"},
+      {"https://user@a.example:8443/p", "https://a.example:8443/p"},
+      {"https://a:b@c@a.example/", "https://a.example/"},
+      {"https://a.example/p@q", "https://a.example/p@q"},
+      {"https://a.example/?to=x@y", "https://a.example/?to=x@y"},
+      {"https://a.example#me@x", "https://a.example#me@x"},
+      {"mailto:me@a.example", "mailto:me@a.example"},
+      {"ftp://u:p@host", "ftp://host"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : table) EXPECT_EQ(vesk_types::strip_url_credentials(in), out) << in;
+}
+
 }  // namespace

@@ -36,6 +36,9 @@ struct CaptureFlags {
   std::atomic<bool> capturing{false};
   std::atomic<std::uint32_t> live_displays{0};
   std::atomic<std::uint8_t> inhibitor_bits{0};  // bit k: lifecycle inhibitor k holds capture down
+  // Accessibility could not say at the last frame whether a password field has focus, so frames
+  // are taken without that protection.
+  std::atomic<bool> password_field_unprotected{false};
 };
 
 // Agent-context request accounting.

@@ -23,6 +23,7 @@
 #include "vesk_capture/lifecycle_events.h"
 #include "vesk_daemon/accessibility_check.h"
 #include "vesk_daemon/clock.h"
+#include "vesk_daemon/capture_steps.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/env.h"
 #include "vesk_daemon/log_subscriber.h"
@@ -123,7 +124,7 @@ Result<void> run_daemon(std::span<const std::string> args) {
       .relation_extractor = clients.relation_extractor,
       .profile_settings = clients.profile_settings,
       .force_active = compat_env_var("VESK_FORCE_ACTIVE").has_value(),
-      .steps = std::make_unique<LoopSteps>(),
+      .steps = CaptureSteps::system(),
       .clock = &LoopClock::system(),
       .poll_input = {},
   });

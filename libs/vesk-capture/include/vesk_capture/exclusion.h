@@ -24,4 +24,9 @@ BundleTest bundle_test(std::shared_ptr<const vesk_store::blocklist::Blocklist> r
 // title or identifier count as unreadable for the rules of that kind.
 WindowTest window_test(std::shared_ptr<const vesk_store::blocklist::Blocklist> rules);
 
+// The rules' answer for the window showing `url` (none: no document): the index of the skip reason
+// that keeps it out, or vesk_store::archive::skip_allowed. Unreadable inputs count as window_test's.
+std::uint8_t decide_window(const vesk_store::blocklist::Blocklist& rules, const windows::WindowInfo& window,
+                           std::optional<std::string_view> url);
+
 }  // namespace vesk_capture::exclusion

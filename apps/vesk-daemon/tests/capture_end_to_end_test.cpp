@@ -1,0 +1,208 @@
+// The real daemon on a private X server: a window of known text is captured, read, filed and found
+// by node and snippet search; a window of an application the built-in rules block is black in
+// every stored image and never named by a stored frame.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <libheif/heif.h>
+#include <systemd/sd-bus.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daemon_process.h"
+#include "x11_session.h"
+#include "vesk_base/sqlite/connection.h"
+#include "vesk_platform/session_lock.h"
+#include "vesk_platform/x11_test_server.h"
+#include "vesk_store/key.h"
+#include "vesk_store/knowledge/search.h"
+#include "vesk_store/store.h"
+#include "vesk_store/testing.h"
+#include "vesk_testing/temp_dir.h"
+#include "vesk_testing/temp_home.h"
+#include "vesk_testing/private_bus.h"
+#include "vesk_testing/wait.h"
+
+namespace vesk_daemon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A work file's name: the extractor makes a node of it.
+constexpr const char* kFileName = "rocketplan.pdf";
+constexpr const char* kPhrase = "quarterly roadmap review";
+// Where the blocked application's window lies, in screen pixels.
+constexpr vesk_platform::x11::PixelRect kBlockedArea{760, 420, 400, 300};
+
+struct Rgb {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // RGB, rows packed
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {pixels[i], pixels[i + 1], pixels[i + 2]};
+  }
+};
+
+std::optional<Rgb> decode_heic(const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(), heif_context_free);
+  if (heif_context_read_from_memory_without_copy(ctx.get(), bytes.data(), bytes.size(), nullptr).code) return std::nullopt;
+  heif_image_handle* raw_handle = nullptr;
+  if (heif_context_get_primary_image_handle(ctx.get(), &raw_handle).code) return std::nullopt;
+  std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(raw_handle, heif_image_handle_release);
+  heif_image* raw_img = nullptr;
+  if (heif_decode_image(handle.get(), &raw_img, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code) {
+    return std::nullopt;
+  }
+  std::unique_ptr<heif_image, decltype(&heif_image_release)> img(raw_img, heif_image_release);
+  Rgb out{heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), {}};
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(img.get(), heif_channel_interleaved, &stride);
+  if (plane == nullptr) return std::nullopt;
+  for (int y = 0; y < out.height; ++y) out.pixels.insert(out.pixels.end(), plane + y * stride, plane + y * stride + out.width * 3);
+  return out;
+}
+
+std::optional<Rgb> decode_jpeg(const std::vector<std::uint8_t>& bytes) {
+  std::unique_ptr<void, decltype(&tjDestroy)> tj(tjInitDecompress(), tjDestroy);
+  int width = 0, height = 0, subsamp = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj.get(), bytes.data(), bytes.size(), &width, &height, &subsamp, &colorspace) != 0) {
+    return std::nullopt;
+  }
+  Rgb out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+  if (tjDecompress2(tj.get(), bytes.data(), bytes.size(), out.pixels.data(), width, 0, height, TJPF_RGB, 0) != 0) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(CaptureEndToEnd, KnownTextIsFiledAndFoundWhileABlockedApplicationStaysBlack) {
+  if (!vesk_platform::x11::TestServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!on_path("xmessage") || !on_path("xdotool") || !on_path("dbus-daemon")) {
+    GTEST_SKIP() << "xmessage, xdotool or dbus-daemon is not installed";
+  }
+  vesk_testing::PrivateBus system_bus;
+  ASSERT_TRUE(system_bus.running());
+  UnlockedSession session(system_bus.address());
+  ASSERT_TRUE(session.ok());
+  vesk_testing::TempHome home;
+  vesk_testing::TempDir logs("vesk-capture-e2e");
+
+  {  // A first run makes the stores; setup is then marked done, as onboarding would.
+    DaemonProcess first(logs / "first.txt", DaemonProcess::args({"0"}));
+    ASSERT_EQ(first.wait_exit(), 0) << first.stderr_text();
+    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
+    ASSERT_TRUE(key);
+    auto store = vesk_store::Store::open(home.data_dir() / "user.db", *key, 1);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->config_set("onboarding.completed_at_ms", "1", 1));
+  }
+
+  vesk_platform::x11::TestServer display(1280, 800);
+  ASSERT_TRUE(display.name());
+  const std::uint32_t blocked = display.create_window({
+      .area = kBlockedArea,
+      .color = 0xFF2020,
+      .title = std::string("Passwords.kdbx - KeePassXC"),
+      .pid = static_cast<std::uint32_t>(::getpid()),
+      .class_instance = std::string("keepassxc"),
+      .class_name = std::string("KeePassXC"),
+      .gtk_application_id = std::string("org.keepassxc.KeePassXC"),
+  });
+  ASSERT_NE(blocked, 0u);
+  const std::string text = std::string(kFileName) + "\n" + kPhrase;
+  Child message({"xmessage", "-geometry", "+40+40", "-fn", "-*-*-bold-r-normal--40-*-*-*-*-*-iso8859-1", text},
+                *display.name());
+  std::uint32_t message_window = 0;
+  ASSERT_TRUE(vesk_testing::wait_until(
+      [&] {
+        const std::string found =
+            output_of("DISPLAY=" + *display.name() + " xdotool search --onlyvisible --class Xmessage 2>/dev/null");
+        if (found.empty()) return false;
+        message_window = static_cast<std::uint32_t>(std::stoul(found));
+        return true;
+      },
+      60s));
+  display.set_client_list_stacking({message_window, blocked});
+  display.sync();
+
+  DaemonProcess daemon(logs / "daemon.txt", DaemonProcess::args({"600"}).with_env("DISPLAY", *display.name()).with_env("VESK_FORCE_ACTIVE", "1")
+                                                .with_env("DBUS_SYSTEM_BUS_ADDRESS", system_bus.address()));
+  auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
+  ASSERT_TRUE(key);
+  bool found_node = false;
+  bool found_snippet = false;
+  const bool filed = vesk_testing::wait_until(
+      [&] {
+        if (!daemon.running()) return true;
+        auto reader = vesk_store::StoreReader::open_readonly(home.data_dir() / "user.db", *key);
+        if (!reader) return false;
+        auto nodes = reader->search_node_ids("rocketplan", 10);
+        found_node = nodes && !nodes->label_ids.empty();
+        auto snippets = reader->search_snippets_in_window("roadmap", 10, 0, std::numeric_limits<std::int64_t>::max());
+        found_snippet = snippets && !snippets->empty();
+        return found_node && found_snippet;
+      },
+      5min);
+  daemon.kill();
+  auto store = vesk_store::Store::open(home.data_dir() / "user.db", *key, 1);
+  ASSERT_TRUE(store);
+  auto& conn = vesk_store::testing::connection_of(*store);
+  const auto read = conn.query<std::string>(
+      "SELECT b.text FROM frame_text t JOIN text_blob b ON b.id = t.text_id ORDER BY t.frame_id, t.line_index");
+  ASSERT_TRUE(filed) << daemon.stderr_text() << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
+  EXPECT_TRUE(found_node) << daemon.stderr_text() << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
+  EXPECT_TRUE(found_snippet) << daemon.stderr_text() << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
+  const auto bundles = conn.query<std::string>("SELECT coalesce(app_bundle_id, '') FROM frames");
+  ASSERT_TRUE(bundles);
+  for (const auto& bundle : *bundles) EXPECT_NE(bundle, "org.keepassxc.KeePassXC");
+  const auto paths = conn.query<std::string>("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL");
+  ASSERT_TRUE(paths);
+  int images = 0;
+  for (const auto& rel : *paths) {
+    const fs::path file = store->frames_dir() / rel;
+    EXPECT_EQ(mode_of(file), 0600u) << file;
+    EXPECT_EQ(mode_of(file.parent_path()), 0700u) << file.parent_path();
+    const auto bytes = read_bytes(file);
+    auto image = file.extension() == ".jpeg" ? decode_jpeg(bytes) : decode_heic(bytes);
+    ASSERT_TRUE(image) << file;
+    ASSERT_EQ(image->width, 1280);
+    ++images;
+    // Away from the edges, where lossy coding blends the window into its surroundings.
+    for (int y = kBlockedArea.y + 20; y < static_cast<int>(kBlockedArea.y + kBlockedArea.height) - 20; y += 20) {
+      for (int x = kBlockedArea.x + 20; x < static_cast<int>(kBlockedArea.x + kBlockedArea.width) - 20; x += 20) {
+        const auto [r, g, b] = image->at(x, y);
+        ASSERT_LT(r + g + b, 60) << file << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(images, 0);
+}
+
+}  // namespace
+}  // namespace vesk_daemon::testing
