@@ -16,8 +16,8 @@ class SystemSources final : public IntakeSources {
   }
   std::optional<vesk_capture::encode::Encoded> encode(const vesk_capture::stream::imp::CgImage& image,
                                                       std::uint32_t width, std::uint32_t height) override {
-    return vesk_capture::encode::imp::encode_frame(image, width, height, vesk_capture::encode::kFrameMaxSide,
-                                                   vesk_capture::encode::kFrameByteBudget);
+    return vesk_capture::encode::imp::encode_kept_frame(image, width, height, vesk_capture::encode::kFrameMaxSide,
+                                                        vesk_capture::encode::kFrameByteBudget);
   }
   double seconds_since_input() override {
     return vesk_capture::events::system_probes().idle.seconds_since_last_input();
