@@ -28,6 +28,23 @@ struct NodeSourceRow {
   friend bool operator==(const NodeSourceRow&, const NodeSourceRow&) = default;
 };
 
+// One sighting of a node, named by its id, as a walk of the node's newest sightings gives it.
+struct NodeSighting {
+  std::int64_t node_id = 0;
+  std::int64_t sighting_id = 0;
+
+  friend bool operator==(const NodeSighting&, const NodeSighting&) = default;
+};
+
+// One sighting with its node and the provenance of its anchor.
+struct SightingSource {
+  std::int64_t sighting_id = 0;
+  std::int64_t node_id = 0;
+  NodeSourceRow row;
+
+  friend bool operator==(const SightingSource&, const SightingSource&) = default;
+};
+
 // The half-life when decay_policy has neither the node type nor the "*" row.
 inline constexpr double DEFAULT_HALF_LIFE_DAYS = 14.0;
 

@@ -29,8 +29,10 @@ namespace vesk_store::knowledge {
 enum class AliasKind : std::uint8_t;
 struct NewNode;
 struct NodeSearchHits;
+struct NodeSighting;
 struct NodeSourceRow;
 struct NodeStats;
+struct SightingSource;
 struct Snippet;
 }  // namespace vesk_store::knowledge
 
@@ -75,6 +77,12 @@ class KnowledgeReads {
   // The newest `per_node` sightings of each node with their provenance, newest first.
   Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>> node_source_provenance_many(
       std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node);
+  // The two halves of node_source_provenance_many. The ids of each node's newest `per_node`
+  // sightings (read from the index alone, in no particular order); and the provenance of the
+  // given sightings, unknown ids and unreadable rows left out, in ascending sighting id.
+  Result<std::vector<knowledge::NodeSighting>> newest_sightings_many(std::span<const vesk_types::NodeId> nodes,
+                                                                     std::uint64_t per_node);
+  Result<std::vector<knowledge::SightingSource>> sighting_sources(std::span<const std::int64_t> sightings);
 
   // ---- search ----
 
