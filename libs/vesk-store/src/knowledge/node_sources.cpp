@@ -46,26 +46,14 @@ std::string json_ids(std::span<const std::int64_t> ids) {
   return out;
 }
 
-}  // namespace
-
-Result<std::vector<std::string>> KnowledgeReads::node_source_kinds(NodeId node) {
-  auto stmt = VESK_TRY(connection().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1"));
-  VESK_TRY(stmt.bind_all(node.value));
-  std::vector<std::string> kinds;
-  VESK_TRY(stmt.each([&kinds](const Statement& row) {
-    if (row.column_type(0) == SQLITE_TEXT) kinds.push_back(row.column_text(0));
-  }));
-  return kinds;
-}
-
-Result<std::vector<knowledge::NodeSighting>> KnowledgeReads::newest_sightings_many(std::span<const NodeId> nodes,
-                                                                                   std::uint64_t per_node) {
+// The ids of each node's newest `per_node` sightings, in no particular order.
+Result<std::vector<knowledge::NodeSighting>> newest_sighting_ids(vesk_base::sqlite::Connection& conn,
+                                                                 std::span<const NodeId> nodes, std::uint64_t per_node) {
   std::vector<knowledge::NodeSighting> out;
-  if (nodes.empty() || per_node == 0) return out;
   // Each node's newest sightings by walking the (node_id, observed_at_ms) index backwards, rowid
   // last, so a node costs at most the limit in index entries however often it was seen. The ids
   // come out through a JSON array so that no table row is touched here.
-  auto stmt = VESK_TRY(connection().prepared(fmt::format(
+  auto stmt = VESK_TRY(conn.prepared(fmt::format(
       "SELECT w.id, j.value FROM nodes AS w,"
       "  json_each((SELECT json_group_array(x.id) FROM (SELECT y.id FROM sightings AS y WHERE y.node_id = w.id"
       "             ORDER BY y.observed_at_ms DESC, y.id DESC LIMIT ?1) AS x)) AS j"
@@ -79,8 +67,9 @@ Result<std::vector<knowledge::NodeSighting>> KnowledgeReads::newest_sightings_ma
   return out;
 }
 
-Result<std::vector<knowledge::SightingSource>> KnowledgeReads::sighting_sources(
-    std::span<const std::int64_t> sightings) {
+// The provenance of the sightings, ascending id; unknown ids and unreadable rows left out.
+Result<std::vector<knowledge::SightingSource>> sighting_sources(vesk_base::sqlite::Connection& conn,
+                                                               std::span<const std::int64_t> sightings) {
   std::vector<knowledge::SightingSource> out;
   if (sightings.empty()) return out;
   // In ascending id order the lookups walk the tables' pages in order: on a large store, rows
@@ -90,7 +79,7 @@ Result<std::vector<knowledge::SightingSource>> KnowledgeReads::sighting_sources(
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   // A sighting anchored on an agent message stands in for the frame's application and window
   // with the agent and its working directory.
-  auto stmt = VESK_TRY(connection().prepared(
+  auto stmt = VESK_TRY(conn.prepared(
       "SELECT s.id, s.node_id, COALESCE(s.frame_id, -s.session_message_id), s.observed_at_ms, f.app_bundle_id,"
       "       COALESCE(f.app_name, a.agent), COALESCE(f.window_title, a.cwd), f.document_url"
       "  FROM json_each(?1) AS j"
@@ -115,19 +104,39 @@ Result<std::vector<knowledge::SightingSource>> KnowledgeReads::sighting_sources(
   return out;
 }
 
+}  // namespace
+
+Result<std::vector<std::string>> KnowledgeReads::node_source_kinds(NodeId node) {
+  auto stmt = VESK_TRY(connection().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1"));
+  VESK_TRY(stmt.bind_all(node.value));
+  std::vector<std::string> kinds;
+  VESK_TRY(stmt.each([&kinds](const Statement& row) {
+    if (row.column_type(0) == SQLITE_TEXT) kinds.push_back(row.column_text(0));
+  }));
+  return kinds;
+}
+
+Result<knowledge::NewestSources> KnowledgeReads::newest_sources(std::span<const NodeId> nodes, std::uint64_t per_node,
+                                                                const std::function<bool(const knowledge::NodeSighting&)>& known) {
+  knowledge::NewestSources out;
+  if (nodes.empty() || per_node == 0) return out;
+  // Both reads see one snapshot, so a sighting forgotten between them cannot shorten a node's list.
+  auto snapshot = VESK_TRY(self().read_snapshot());
+  out.picked = VESK_TRY(newest_sighting_ids(connection(), nodes, per_node));
+  std::vector<std::int64_t> wanted;
+  wanted.reserve(out.picked.size());
+  for (const auto& p : out.picked) {
+    if (!known || !known(p)) wanted.push_back(p.sighting_id);
+  }
+  out.sources = VESK_TRY(sighting_sources(connection(), wanted));
+  if (snapshot) VESK_TRY(snapshot->commit());
+  return out;
+}
+
 Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>>
 KnowledgeReads::node_source_provenance_many(std::span<const NodeId> nodes, std::uint64_t per_node) {
   std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>> out;
-  if (nodes.empty() || per_node == 0) return out;
-  // Both reads see one snapshot, so a sighting forgotten between them cannot shorten a node's list.
-  std::optional<vesk_base::sqlite::Transaction> snapshot;
-  if (connection().autocommit()) snapshot.emplace(VESK_TRY(connection().transaction(vesk_base::sqlite::Begin::deferred)));
-  const auto picked = VESK_TRY(newest_sightings_many(nodes, per_node));
-  std::vector<std::int64_t> ids;
-  ids.reserve(picked.size());
-  for (const auto& p : picked) ids.push_back(p.sighting_id);
-  auto sources = VESK_TRY(sighting_sources(ids));
-  if (snapshot) VESK_TRY(snapshot->commit());
+  auto sources = VESK_TRY(newest_sources(nodes, per_node, {})).sources;
   // Newest first within a node, the higher id first at equal times: the order of the walk.
   std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) {
     if (a.node_id != b.node_id) return a.node_id < b.node_id;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk_store::knowledge {
 
@@ -43,6 +44,12 @@ struct SightingSource {
   NodeSourceRow row;
 
   friend bool operator==(const SightingSource&, const SightingSource&) = default;
+};
+
+// Each node's newest sightings, and the provenance of those the caller did not know yet.
+struct NewestSources {
+  std::vector<NodeSighting> picked;     // in no particular order
+  std::vector<SightingSource> sources;  // ascending sighting id; unreadable rows left out
 };
 
 // The half-life when decay_policy has neither the node type nor the "*" row.

@@ -8,6 +8,7 @@
 // matching that needs no database is in vesk_store/knowledge/label_match.h.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +29,9 @@ struct Sighting;
 namespace vesk_store::knowledge {
 enum class AliasKind : std::uint8_t;
 struct NewNode;
-struct NodeSearchHits;
+struct NewestSources;
 struct NodeSighting;
+struct NodeSearchHits;
 struct NodeSourceRow;
 struct NodeStats;
 struct SightingSource;
@@ -77,12 +79,11 @@ class KnowledgeReads {
   // The newest `per_node` sightings of each node with their provenance, newest first.
   Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>> node_source_provenance_many(
       std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node);
-  // The two halves of node_source_provenance_many. The ids of each node's newest `per_node`
-  // sightings (read from the index alone, in no particular order); and the provenance of the
-  // given sightings, unknown ids and unreadable rows left out, in ascending sighting id.
-  Result<std::vector<knowledge::NodeSighting>> newest_sightings_many(std::span<const vesk_types::NodeId> nodes,
-                                                                     std::uint64_t per_node);
-  Result<std::vector<knowledge::SightingSource>> sighting_sources(std::span<const std::int64_t> sightings);
+  // The same read for a caller that remembers sources: the ids of each node's newest `per_node`
+  // sightings, and the provenance of those that `known` says the caller does not hold; both from
+  // one snapshot.
+  Result<knowledge::NewestSources> newest_sources(std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node,
+                                                  const std::function<bool(const knowledge::NodeSighting&)>& known);
 
   // ---- search ----
 
