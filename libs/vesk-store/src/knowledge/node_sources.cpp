@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -106,12 +108,20 @@ Result<std::vector<knowledge::SightingSource>> sighting_sources(vesk_base::sqlit
 
 }  // namespace
 
-Result<std::vector<std::string>> KnowledgeReads::node_source_kinds(NodeId node) {
-  auto stmt = VESK_TRY(connection().prepared("SELECT DISTINCT source_kind FROM sightings WHERE node_id = ?1"));
+Result<void> KnowledgeReads::each_source_kind(NodeId node, const std::function<bool(std::string_view)>& visit) {
+  auto stmt = VESK_TRY(connection().prepared("SELECT source_kind FROM sightings WHERE node_id = ?1"));
   VESK_TRY(stmt.bind_all(node.value));
+  return stmt.each([&visit](const Statement& row) {
+    if (row.column_type(0) != SQLITE_TEXT) return true;
+    return visit(row.column_text_view(0));
+  });
+}
+
+Result<std::vector<std::string>> KnowledgeReads::node_source_kinds(NodeId node) {
   std::vector<std::string> kinds;
-  VESK_TRY(stmt.each([&kinds](const Statement& row) {
-    if (row.column_type(0) == SQLITE_TEXT) kinds.push_back(row.column_text(0));
+  VESK_TRY(each_source_kind(node, [&kinds](std::string_view kind) {
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.emplace_back(kind);
+    return true;
   }));
   return kinds;
 }

@@ -76,6 +76,9 @@ class KnowledgeReads {
       std::span<const vesk_types::FrameId> frames, std::uint64_t limit);
   // Distinct source kinds of the sightings recorded on exactly this node.
   Result<std::vector<std::string>> node_source_kinds(vesk_types::NodeId node);
+  // The source kind of each sighting recorded on exactly this node, in no particular order, handed
+  // to `visit` until it returns false (a reader that has its answer stops reading).
+  Result<void> each_source_kind(vesk_types::NodeId node, const std::function<bool(std::string_view)>& visit);
   // The newest `per_node` sightings of each node with their provenance, newest first.
   Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>> node_source_provenance_many(
       std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node);
