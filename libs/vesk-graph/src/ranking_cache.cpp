@@ -74,6 +74,7 @@ void RankingCache::record(NodeId node, std::string_view node_type, std::int64_t 
 void RankingCache::retire(NodeId node) {
   remove(node);
   tiers_.erase(node);
+  sources_.forget_nodes(std::span<const NodeId>(&node, 1));
 }
 
 double RankingCache::half_life(std::string_view node_type) const {

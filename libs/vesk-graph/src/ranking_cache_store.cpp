@@ -41,6 +41,7 @@ vesk_store::Result<inject::Tier> RankingCache::source_tier(StoreReader& store, N
 
 vesk_store::Result<bool> RankingCache::restore(StoreReader& store, NodeId node) {
   tiers_.erase(node);
+  sources_.forget_nodes(std::span<const NodeId>(&node, 1));
   const auto live = VESK_TRY(store.live_id(node));
   if (live != node) return false;
   auto label = VESK_TRY(store.node_label(node));
@@ -53,6 +54,7 @@ vesk_store::Result<bool> RankingCache::restore(StoreReader& store, NodeId node) 
 }
 
 vesk_store::Result<void> RankingCache::refresh_after_forget(StoreReader& store, std::span<const NodeId> nodes) {
+  sources_.forget_nodes(nodes);
   for (const NodeId node : nodes) {
     tiers_.erase(node);
     const auto stats = VESK_TRY(store.node_stats(node));

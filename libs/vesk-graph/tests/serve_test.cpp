@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "graph_fixture.h"
 #include "vesk_graph/serve.h"
+#include "vesk_graph/source_memo.h"
 #include "vesk_store/archive/text_line.h"
 #include "vesk_store/knowledge/search.h"
 #include "vesk_store/merges/proposal.h"
@@ -217,6 +220,72 @@ TEST_F(ServingFilter, EveryCopyOfANodeGetsTheVerdictOfItsFirst) {
   EXPECT_EQ(served[3].ranked.score, 0.5);
   EXPECT_EQ(served[2].filtered, served[3].filtered);
   EXPECT_EQ(served[3].filtered.sources.size(), 1u);
+}
+
+// The filter through the ranking cache remembers the sources it read; after every kind of change
+// it must answer exactly as a fresh read does, and show the change.
+TEST_F(ServingFilter, RememberedSourcesAnswerAsAFreshReadAfterEachChange) {
+  const NodeId n = node("topic", "remembered");
+  const NodeId other = node("topic", "other");
+  sightings(n, 3, kNow - kDay, kEditor);
+  sightings(other, 2, kNow - kDay, kVault);
+  const std::vector<NodeId> nodes = {n, other};
+  RankingCache cache;
+  Blocklist rules = blocking_app("com.vault");
+  std::uint64_t limit = serve::kListLimit;
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::uint64_t sources, blocked;  // of n afterwards
+  } changes[] = {
+      {"nothing: read from memory", [] {}, 3, 0},
+      {"a new blocked sighting", [&] { sight(n, frame(kNow, kVault), kNow); }, 3, 1},
+      {"a new allowed sighting", [&] { sight(n, frame(kNow + 1, kEditor), kNow + 1); }, 4, 1},
+      {"a rule change", [&] { rules = blocking_app("com.editor"); }, 1, 4},
+      {"rules back", [&] { rules = blocking_app("com.vault"); }, 4, 1},
+      {"a frame forgotten behind the cache's back",
+       [&] { sql("DELETE FROM frames WHERE app_bundle_id = 'com.vault' AND captured_at_ms = " + std::to_string(kNow)); },
+       4, 0},
+      {"a lower limit", [&] { limit = 2; }, 2, 0},
+      {"a higher limit again", [&] { limit = serve::kListLimit; }, 4, 0},
+      {"the newest sighting forgotten and its id given to a sighting on another frame",
+       [&] {
+         sql("DELETE FROM frames WHERE id = (SELECT frame_id FROM sightings WHERE id = (SELECT max(id) FROM sightings))");
+         ok(cache.refresh_after_forget(store(), std::vector<NodeId>{n}));
+         sight(n, frame(kNow + 2, kVault), kNow + 1);
+       },
+       3, 1},
+      {"retired", [&] { cache.retire(n); }, 3, 1},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    const auto remembered = ok(serve::filter_sources_many(store(), rules, cache, nodes, limit));
+    const auto fresh = ok(serve::filter_sources_many(store(), rules, nodes, limit));
+    EXPECT_EQ(remembered, fresh) << c.what;
+    EXPECT_EQ(remembered.at(n).sources.size(), c.sources) << c.what;
+    EXPECT_EQ(remembered.at(n).blocked, c.blocked) << c.what;
+    EXPECT_EQ(remembered.at(other).blocked, rules.rules() == blocking_app("com.vault").rules() ? 2u : 0u) << c.what;
+  }
+}
+
+// Past its cap the memory keeps the sightings of the latest read only, and still judges them.
+TEST(SourceMemo, TrimKeepsTheLatestReadAndItsVerdicts) {
+  SourceMemo memo;
+  const auto source = [](std::int64_t id) {
+    return vesk_store::knowledge::SightingSource{
+        id, id % 7, vesk_store::knowledge::NodeSourceRow{id % 100, id, id % 2 ? "com.vault" : "com.editor", {}, {}, {}}};
+  };
+  for (std::int64_t id = 1; id <= static_cast<std::int64_t>(SourceMemo::kCap) + 1; ++id) memo.add(source(id));
+  const Blocklist rules({vesk_store::blocklist::Rule{.pattern = "com.vault", .kind = RuleKind::bundle_id}});
+  memo.judge_under(rules);
+  const std::vector<vesk_store::knowledge::NodeSighting> latest = {{3, 3}, {4, 4}};
+  memo.trim(latest);
+  EXPECT_EQ(memo.size(), 2u);
+  EXPECT_EQ(memo.find(5), nullptr);
+  ASSERT_NE(memo.find(3), nullptr);
+  EXPECT_FALSE(memo.allowed(*memo.find(3), rules));
+  EXPECT_TRUE(memo.allowed(*memo.find(4), rules));
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ StoreReader::StoreReader(std::filesystem::path path, vesk_base::sqlite::Connecti
 Store::Store(std::filesystem::path path, vesk_base::sqlite::Connection conn)
     : StoreReader(std::move(path), std::move(conn)) {}
 
+Result<std::optional<vesk_base::sqlite::Transaction>> StoreReader::read_snapshot() {
+  if (!conn_.autocommit()) return std::optional<vesk_base::sqlite::Transaction>{};
+  auto begun = conn_.transaction(vesk_base::sqlite::Begin::deferred);
+  if (!begun) return std::unexpected(Error(std::move(begun.error())));
+  return std::optional<vesk_base::sqlite::Transaction>(std::move(*begun));
+}
+
 Result<std::filesystem::path> StoreReader::default_path() { return VESK_TRY(app_data_dir()) / "user.db"; }
 
 Result<Store> Store::open(const std::filesystem::path& path, const key::SqlKey& key, std::int64_t now_ms) {

@@ -18,6 +18,7 @@
 
 #include "vesk_graph/ranked.h"
 #include "vesk_graph/inject/tier.h"
+#include "vesk_graph/source_memo.h"
 #include "vesk_graph/store_reader.h"
 #include "vesk_store/error.h"
 #include "vesk_store/knowledge/sightings.h"
@@ -71,6 +72,11 @@ class RankingCache {
   // that guards the cache: it fills the memory it keeps.
   vesk_store::Result<inject::Tier> source_tier(StoreReader& store, vesk_types::NodeId node) const;
 
+  // The sources the serving filter has read, kept here so that each filter reads from the store
+  // only the rows of sightings it has not met. A retirement, a restore and a forget drop the
+  // node's; a new warm starts empty. Like source_tier, use it under the cache's mutex.
+  SourceMemo& source_memo() const noexcept { return sources_; }
+
   // The half-life of a type as cached: its own row, else "*", else 14.0. Never reads the store.
   double half_life(std::string_view node_type) const;
 
@@ -112,6 +118,8 @@ class RankingCache {
   std::map<std::string, double, std::less<>> half_lives_;
   // Source tiers read so far, by node (source_tier); may hold nodes without an entry.
   mutable std::unordered_map<vesk_types::NodeId, inject::Tier> tiers_;
+  // Sources read by the serving filter (source_memo).
+  mutable SourceMemo sources_;
 };
 
 }  // namespace vesk_graph

@@ -52,6 +52,12 @@ vesk_store::Result<std::unordered_map<vesk_types::NodeId, Filtered>> filter_sour
     StoreReader& store, const vesk_store::blocklist::Blocklist& blocklist, std::span<const vesk_types::NodeId> nodes,
     std::uint64_t per_node);
 
+// The same, reading from the store only the sightings that the cache's source memo does not hold
+// (the choice of each node's newest sightings is read every time). Call under the cache's mutex.
+vesk_store::Result<std::unordered_map<vesk_types::NodeId, Filtered>> filter_sources_many(
+    StoreReader& store, const vesk_store::blocklist::Blocklist& blocklist, const RankingCache& cache,
+    std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node);
+
 // One node's entry; empty when it has no sightings.
 vesk_store::Result<Filtered> filter_sources(StoreReader& store, const vesk_store::blocklist::Blocklist& blocklist,
                                             vesk_types::NodeId node, std::uint64_t per_node);

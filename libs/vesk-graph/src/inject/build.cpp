@@ -102,11 +102,15 @@ vesk_store::Result<Injection> Injection::build_scoped(StoreReader& store,
                                                       std::vector<Ranked> candidates,
                                                       const std::unordered_set<std::int64_t>& suppressed,
                                                       const std::unordered_set<NodeId>* scope) {
+  // Every read of the build from one snapshot: one moment throughout, and one read lock of the
+  // log instead of one per statement.
+  auto snapshot = VESK_TRY(store.read_snapshot());
   detail::Compiled c;
   VESK_TRY(detail::compile_node_items(store, blocklist, cache, now_ms, std::move(candidates), scope, c));
   VESK_TRY(detail::compile_transition_items(store, blocklist, cache, now_ms, suppressed, scope, c));
   const std::uint64_t total = c.served_nodes + c.transition_items;
   if (c.items.empty()) {
+    if (snapshot) VESK_TRY(snapshot->commit());
     Injection nothing;
     nothing.withheld = total;
     keep_counts(nothing, c.omitted);
@@ -123,6 +127,7 @@ vesk_store::Result<Injection> Injection::build_scoped(StoreReader& store,
   } else if (VESK_TRY(store.current_profile())) {
     c.omitted.scope += 1;
   }
+  if (snapshot) VESK_TRY(snapshot->commit());
 
   const std::uint64_t reserve = std::max(estimate_tokens(detail::overflow_line(std::max<std::uint64_t>(total, 1))),
                                          estimate_tokens(detail::kClosingLine));

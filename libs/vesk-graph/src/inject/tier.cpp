@@ -28,7 +28,11 @@ Tier tier_of_kind(std::string_view source_kind) noexcept {
 
 vesk_store::Result<Tier> top_tier(StoreReader& store, vesk_types::NodeId node) {
   Tier tier = kWeakestTier;
-  for (const auto& kind : VESK_TRY(store.node_source_kinds(node))) tier = std::min(tier, tier_of_kind(kind));
+  // Nothing is stronger than tier 0: the first sighting the user made ends the reading.
+  VESK_TRY(store.each_source_kind(node, [&tier](std::string_view kind) {
+    tier = std::min(tier, tier_of_kind(kind));
+    return tier > 0;
+  }));
   return tier;
 }
 

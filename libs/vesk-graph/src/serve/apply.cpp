@@ -32,7 +32,7 @@ vesk_store::Result<std::vector<Served>> apply(StoreReader& store, const vesk_sto
   std::vector<NodeId> nodes;
   nodes.reserve(candidates.size());
   for (const Ranked& r : candidates) nodes.push_back(r.node);
-  auto evidence = VESK_TRY(filter_sources_many(store, blocklist, nodes, per_node));
+  auto evidence = VESK_TRY(filter_sources_many(store, blocklist, cache, nodes, per_node));
 
   std::vector<Served> kept;
   kept.reserve(candidates.size());

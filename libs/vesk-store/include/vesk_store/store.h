@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "vesk_base/sqlite/connection.h"
+#include "vesk_base/sqlite/transaction.h"
 #include "vesk_store/error.h"
 #include "vesk_store/methods/archive.h"
 #include "vesk_store/methods/blocklist.h"
@@ -79,6 +81,12 @@ class StoreReader : public detail::ArchiveReads,
   ~StoreReader() = default;
 
   const std::filesystem::path& path() const noexcept { return path_; }
+
+  // One snapshot for a series of reads, which then also share one read lock of the log instead of
+  // taking it per statement: a deferred transaction that the guard's commit() ends (dropped, it
+  // rolls back). None when the handle is already inside a transaction, whose snapshot holds.
+  Result<std::optional<vesk_base::sqlite::Transaction>> read_snapshot();
+
   // Where frame images live: frames.noindex beside the database file. Only recorded here.
   const std::filesystem::path& frames_dir() const noexcept { return frames_dir_; }
 

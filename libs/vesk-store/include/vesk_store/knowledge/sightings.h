@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk_store::knowledge {
 
@@ -26,6 +27,29 @@ struct NodeSourceRow {
   std::optional<std::string> document_url;
 
   friend bool operator==(const NodeSourceRow&, const NodeSourceRow&) = default;
+};
+
+// One sighting of a node, named by its id, as a walk of the node's newest sightings gives it.
+struct NodeSighting {
+  std::int64_t node_id = 0;
+  std::int64_t sighting_id = 0;
+
+  friend bool operator==(const NodeSighting&, const NodeSighting&) = default;
+};
+
+// One sighting with its node and the provenance of its anchor.
+struct SightingSource {
+  std::int64_t sighting_id = 0;
+  std::int64_t node_id = 0;
+  NodeSourceRow row;
+
+  friend bool operator==(const SightingSource&, const SightingSource&) = default;
+};
+
+// Each node's newest sightings, and the provenance of those the caller did not know yet.
+struct NewestSources {
+  std::vector<NodeSighting> picked;     // in no particular order
+  std::vector<SightingSource> sources;  // ascending sighting id; unreadable rows left out
 };
 
 // The half-life when decay_policy has neither the node type nor the "*" row.

@@ -8,6 +8,7 @@
 // matching that needs no database is in vesk_store/knowledge/label_match.h.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,9 +29,12 @@ struct Sighting;
 namespace vesk_store::knowledge {
 enum class AliasKind : std::uint8_t;
 struct NewNode;
+struct NewestSources;
+struct NodeSighting;
 struct NodeSearchHits;
 struct NodeSourceRow;
 struct NodeStats;
+struct SightingSource;
 struct Snippet;
 }  // namespace vesk_store::knowledge
 
@@ -76,9 +80,17 @@ class KnowledgeReads {
       std::span<const vesk_types::FrameId> frames);
   // Distinct source kinds of the sightings recorded on exactly this node.
   Result<std::vector<std::string>> node_source_kinds(vesk_types::NodeId node);
+  // The source kind of each sighting recorded on exactly this node, in no particular order, handed
+  // to `visit` until it returns false (a reader that has its answer stops reading).
+  Result<void> each_source_kind(vesk_types::NodeId node, const std::function<bool(std::string_view)>& visit);
   // The newest `per_node` sightings of each node with their provenance, newest first.
   Result<std::unordered_map<std::int64_t, std::vector<knowledge::NodeSourceRow>>> node_source_provenance_many(
       std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node);
+  // The same read for a caller that remembers sources: the ids of each node's newest `per_node`
+  // sightings, and the provenance of those that `known` says the caller does not hold; both from
+  // one snapshot.
+  Result<knowledge::NewestSources> newest_sources(std::span<const vesk_types::NodeId> nodes, std::uint64_t per_node,
+                                                  const std::function<bool(const knowledge::NodeSighting&)>& known);
 
   // ---- search ----
 
