@@ -31,7 +31,7 @@ void PrintTo(const Placement& p, std::ostream* os) {
         else if constexpr (std::is_same_v<T, Placement::TooShort>) *os << "TooShort";
         else *os << "Resolved";
       },
-      p.value());
+      static_cast<const Placement::variant&>(p));
 }
 }  // namespace vesk_daemon
 

@@ -75,6 +75,18 @@ TEST_F(RelateBatchTest, NothingSendableGivesNoBatchAndNoFrames) {
   EXPECT_EQ(unread->size(), 3u);
 }
 
+TEST_F(RelateBatchTest, NoCredentialLeavesInTheClear) {
+  frame(1'000, {"deploy with AKIAIOSFODNN7EXAMPLE today", "token ghp_abcdefghijklmnopqrstuvwxyz0123456789 set",
+                "plain words stay"});
+  auto b = batch();
+  ASSERT_TRUE(b);
+  for (const auto& text : b->batch.outbound()) {
+    EXPECT_EQ(text.find("AKIAIOSFODNN7EXAMPLE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ghp_abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << text;
+  }
+  EXPECT_EQ(b->batch.outbound().back(), "plain words stay");
+}
+
 TEST_F(RelateBatchTest, RecurringFurnitureIsLeftOut) {
   // Eleven frames show the same toolbar line: more than the threshold of 10.
   for (int i = 0; i < 11; ++i) frame(1'000 + i, {"File Edit View Help", "note " + std::to_string(i)});

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 
 #include "vesk_types/ids.h"
@@ -15,50 +14,45 @@ class StoreReader;
 
 namespace vesk_daemon {
 
-class Placement {
- public:
-  struct Existing {
-    vesk_types::NodeId node;
-    friend bool operator==(const Existing&, const Existing&) = default;
-  };
-  // A structural label (work file, issue key, repository, URL) that the local extractors own.
-  struct ParserOwned {
-    friend bool operator==(ParserOwned, ParserOwned) = default;
-  };
-  // Not found in the text that was sent.
-  struct Paraphrased {
-    friend bool operator==(Paraphrased, Paraphrased) = default;
-  };
-  struct TooShort {
-    friend bool operator==(TooShort, TooShort) = default;
-  };
-  // Names a retired node of that type without a live merge root: a resolved item.
-  struct Resolved {
-    friend bool operator==(Resolved, Resolved) = default;
-  };
-  struct New {
-    std::string node_type;
-    friend bool operator==(const New&, const New&) = default;
-  };
-  using Variant = std::variant<Existing, ParserOwned, Paraphrased, TooShort, Resolved, New>;
+namespace placed {
 
-  template <class T>
-  Placement(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design, one per outcome
+struct Existing {
+  vesk_types::NodeId node;
+  friend bool operator==(const Existing&, const Existing&) = default;
+};
+// A structural label (work file, issue key, repository, URL) that the local extractors own.
+struct ParserOwned {
+  friend bool operator==(ParserOwned, ParserOwned) = default;
+};
+// Not found in the text that was sent.
+struct Paraphrased {
+  friend bool operator==(Paraphrased, Paraphrased) = default;
+};
+struct TooShort {
+  friend bool operator==(TooShort, TooShort) = default;
+};
+// Names a retired node of that type without a live merge root: a resolved item.
+struct Resolved {
+  friend bool operator==(Resolved, Resolved) = default;
+};
+struct New {
+  std::string node_type;
+  friend bool operator==(const New&, const New&) = default;
+};
 
-  template <class T>
-  bool is() const noexcept {
-    return std::holds_alternative<T>(value_);
-  }
-  template <class T>
-  const T& get() const {
-    return std::get<T>(value_);
-  }
-  const Variant& value() const noexcept { return value_; }
+}  // namespace placed
 
-  friend bool operator==(const Placement&, const Placement&) = default;
-
- private:
-  Variant value_;
+// One verdict; the alternatives are also reachable as Placement::Existing and so on.
+struct Placement
+    : std::variant<placed::Existing, placed::ParserOwned, placed::Paraphrased, placed::TooShort, placed::Resolved,
+                   placed::New> {
+  using Existing = placed::Existing;
+  using ParserOwned = placed::ParserOwned;
+  using Paraphrased = placed::Paraphrased;
+  using TooShort = placed::TooShort;
+  using Resolved = placed::Resolved;
+  using New = placed::New;
+  using variant::variant;
 };
 
 // The type a new node of the hint gets: the hint itself when it is one of the kept types, else "topic".
