@@ -1,6 +1,6 @@
 // The real daemon on a private X server: windows of known English and Chinese text are captured,
-// read, filed and found by node and snippet search; a window of an application the built-in rules block is black in
-// every stored image and never named by a stored frame.
+// read, filed and found by node and snippet search; a window of an application the built-in rules
+// block is black in every stored image and never named by a stored frame.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
