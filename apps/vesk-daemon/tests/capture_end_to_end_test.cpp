@@ -1,6 +1,6 @@
-// The real daemon on a private X server: a window of known text is captured, read, filed and found
-// by node and snippet search; a window of an application the built-in rules block is black in
-// every stored image and never named by a stored frame.
+// The real daemon on a private X server: windows of known English and Chinese text are captured,
+// read, filed and found by node and snippet search; a window of an application the built-in rules
+// block is black in every stored image and never named by a stored frame.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,11 @@ using namespace std::chrono_literals;
 // A work file's name: the extractor makes a node of it.
 constexpr const char* kFileName = "rocketplan.pdf";
 constexpr const char* kPhrase = "quarterly roadmap review";
+// Simplified Chinese that the recogniser reads whole at the size the window draws it.
+constexpr const char* kChinesePhrase = "季度路线图评审";
+constexpr int kChinesePixelSize = 44;
+// The text window's status when no installed font draws the text.
+constexpr int kNoFont = 2;
 // Where the blocked application's window lies, in screen pixels.
 constexpr vesk_platform::x11::PixelRect kBlockedArea{760, 420, 400, 300};
 
@@ -138,25 +144,36 @@ TEST(CaptureEndToEnd, KnownTextIsFiledAndFoundWhileABlockedApplicationStaysBlack
   const std::string text = std::string(kFileName) + "\n" + kPhrase;
   Child message({"xmessage", "-geometry", "+40+40", "-fn", "-*-*-bold-r-normal--40-*-*-*-*-*-iso8859-1", text},
                 *display.name());
-  std::uint32_t message_window = 0;
+  // Core fonts have no Chinese: Qt draws it, below the English and clear of the blocked window.
+  Child chinese({VESK_TEST_TEXT_WINDOW, "40", "300", std::to_string(kChinesePixelSize), kChinesePhrase},
+                *display.name(), {"QT_QPA_PLATFORM=xcb"});
+  std::optional<std::uint32_t> message_window;
+  std::optional<std::uint32_t> chinese_window;
   ASSERT_TRUE(vesk_testing::wait_until(
       [&] {
-        const std::string found =
-            output_of("DISPLAY=" + *display.name() + " xdotool search --onlyvisible --class Xmessage 2>/dev/null");
-        if (found.empty()) return false;
-        message_window = static_cast<std::uint32_t>(std::stoul(found));
-        return true;
+        if (!message_window) message_window = visible_window(*display.name(), "--class Xmessage");
+        if (!chinese_window) chinese_window = visible_window(*display.name(), "--name 'vesk test text'");
+        return (message_window && chinese_window) || chinese.exit_status();
       },
       60s));
-  display.set_client_list_stacking({message_window, blocked});
+  if (chinese.exit_status() == kNoFont) GTEST_SKIP() << "no font draws Simplified Chinese (Debian: fonts-wqy-microhei)";
+  ASSERT_FALSE(chinese.exit_status()) << "the Chinese text window ended";
+  display.set_client_list_stacking({*message_window, *chinese_window, blocked});
   display.sync();
 
   DaemonProcess daemon(logs / "daemon.txt", DaemonProcess::args({"600"}).with_env("DISPLAY", *display.name()).with_env("VESK_FORCE_ACTIVE", "1")
                                                 .with_env("DBUS_SYSTEM_BUS_ADDRESS", system_bus.address()));
   auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
   ASSERT_TRUE(key);
+  // What snippet search is asked, and what a line it finds must hold: the whole Chinese phrase, so
+  // that a line sharing only some of its characters does not pass.
+  struct Sought {
+    const char* query;
+    const char* holds;
+    bool found = false;
+  };
+  Sought sought[] = {{"roadmap", "roadmap"}, {kChinesePhrase, kChinesePhrase}};
   bool found_node = false;
-  bool found_snippet = false;
   const bool filed = vesk_testing::wait_until(
       [&] {
         if (!daemon.running()) return true;
@@ -164,9 +181,13 @@ TEST(CaptureEndToEnd, KnownTextIsFiledAndFoundWhileABlockedApplicationStaysBlack
         if (!reader) return false;
         auto nodes = reader->search_node_ids("rocketplan", 10);
         found_node = nodes && !nodes->label_ids.empty();
-        auto snippets = reader->search_snippets_in_window("roadmap", 10, 0, std::numeric_limits<std::int64_t>::max());
-        found_snippet = snippets && !snippets->empty();
-        return found_node && found_snippet;
+        for (auto& s : sought) {
+          auto snippets = reader->search_snippets_in_window(s.query, 10, 0, std::numeric_limits<std::int64_t>::max());
+          s.found = snippets && std::ranges::any_of(*snippets, [&](const vesk_store::knowledge::Snippet& snippet) {
+                      return snippet.text.find(s.holds) != std::string::npos;
+                    });
+        }
+        return found_node && std::ranges::all_of(sought, &Sought::found);
       },
       5min);
   daemon.kill();
@@ -177,7 +198,10 @@ TEST(CaptureEndToEnd, KnownTextIsFiledAndFoundWhileABlockedApplicationStaysBlack
       "SELECT b.text FROM frame_text t JOIN text_blob b ON b.id = t.text_id ORDER BY t.frame_id, t.line_index");
   ASSERT_TRUE(filed) << daemon.stderr_text() << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
   EXPECT_TRUE(found_node) << daemon.stderr_text() << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
-  EXPECT_TRUE(found_snippet) << daemon.stderr_text() << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
+  for (const auto& s : sought) {
+    EXPECT_TRUE(s.found) << s.query << "\n" << daemon.stderr_text()
+                         << ::testing::PrintToString(read.value_or(std::vector<std::string>{}));
+  }
   const auto bundles = conn.query<std::string>("SELECT coalesce(app_bundle_id, '') FROM frames");
   ASSERT_TRUE(bundles);
   for (const auto& bundle : *bundles) EXPECT_NE(bundle, "org.keepassxc.KeePassXC");

@@ -85,10 +85,7 @@ TEST(CapturePerformance, DISABLED_DenseTextWindowStillAndChangingOnceASecond) {
         *display.name());
     std::uint32_t window = 0;
     vesk_testing::wait_until([&] {
-      const std::string found = output_of("DISPLAY=" + *display.name() + " xdotool search --onlyvisible --class Xmessage");
-      std::istringstream ids(found);
-      std::uint32_t id = 0;
-      while (ids >> id) window = id;
+      window = visible_window(*display.name(), "--class Xmessage").value_or(0);
       return window != 0;
     });
     display.set_client_list_stacking({window});
