@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -35,6 +36,19 @@ inline void check(bool ok, const char* what) {
     fmt::print(stderr, "{}: {} failed\n", program_invocation_short_name, what);
     std::abort();
   }
+}
+
+// A set-up step that failed, with the store's own words.
+[[noreturn]] inline void die(std::string_view what, const std::string& message) {
+  fmt::print(stderr, "{}: {}\n", what, message);
+  std::abort();
+}
+
+// The value of a set-up step that must work.
+template <class T>
+T must(vesk_store::Result<T> r, std::string_view what) {
+  if (!r) die(what, r.error().message());
+  return std::move(*r);
 }
 
 enum class Cipher { on, off };

@@ -72,14 +72,7 @@ long reset_peak() {
 
 double peak_mb_since(long baseline_kb) { return static_cast<double>(status_kb("VmHWM:") - baseline_kb) / 1024.0; }
 
-template <class T>
-T must(vesk_store::Result<T> r, const char* what) {
-  if (!r) {
-    fmt::print(stderr, "{}: {}\n", what, r.error().message());
-    std::abort();
-  }
-  return std::move(*r);
-}
+using vesk_bench::must;
 
 struct World : vesk_bench::BenchStore {
   int nodes;

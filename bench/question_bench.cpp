@@ -29,16 +29,8 @@ constexpr int kApps = 20;
 // Frames 30 s apart: the archive spans about 35 days up to now.
 constexpr std::int64_t kFrameStepMs = 30'000;
 
-void die(std::string_view what, const std::string& message) {
-  fmt::print(stderr, "{}: {}\n", what, message);
-  std::abort();
-}
-
-template <class T>
-T must(vesk_store::Result<T> r, std::string_view what) {
-  if (!r) die(what, r.error().message());
-  return std::move(*r);
-}
+using vesk_bench::die;
+using vesk_bench::must;
 
 struct World : vesk_bench::BenchStore {
   vesk_bench::Vocabulary vocab{kVocabulary};
