@@ -83,8 +83,13 @@ class Daemon {
   // Puts a context in place of the current one and raises the context generation; nothing when
   // its lock is poisoned.
   void publish_injection(std::optional<vesk_graph::inject::Injection> context);
-  // Executes every write already queued, in arrival order.
+  // Executes every write already queued, in arrival order; writes queued meanwhile wait for the
+  // next call.
   void serve_writes();
+  // Executes one job and sends its reply, dropped quietly when nobody waits for it.
+  void answer_write(WriteJob job);
+  // Executes one write on the main thread; every failure is an error reply.
+  vesk_server::proto::Response run_write(WriteOp op);
   // The orderly stop of a timed run, then its totals.
   void shutdown();
   void print_totals();
@@ -122,7 +127,6 @@ class Daemon {
   InputPoll poll_input;
 
  private:
-  void run_write_job(WriteJob job);
   void hourly_work(std::int64_t now_ms);
 };
 

@@ -1,6 +1,6 @@
 // The steps of the main loop that capture, reading, the hosted passes, the write executor and the
-// agent-context build carry out. The loop calls them at their places in a turn; until those parts
-// are built, each step does nothing and reports nothing to do.
+// agent-context build carry out. The loop calls them at their places in a turn; a step whose part
+// is not plugged in does nothing and reports nothing to do.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +29,6 @@ struct ProjectsWritten {
   // Over the projects: clusters written into each beyond the first.
   std::uint64_t shared_clusters = 0;
 };
-
-// The reply to a write that no executor serves yet.
-inline constexpr std::string_view kWriteNotServedYet = "this daemon does not execute writes yet";
 
 class LoopSteps {
  public:
@@ -75,18 +72,18 @@ class LoopSteps {
   virtual void start_profile_pass(Daemon&, std::int64_t /*now_ms*/) {}
 
   // ---- writes and the agent context ----
-  virtual vesk_server::proto::Response run_write(Daemon&, WriteOp) {
-    return vesk_server::proto::Response::error(std::string(kWriteNotServedYet));
-  }
+  // These three default to the daemon's own write executor, context build and reconciliation;
+  // tests of the loop replace them.
+  // Executes one write on the main thread (Daemon::run_write).
+  virtual vesk_server::proto::Response run_write(Daemon& daemon, WriteOp op);
   // The current agent context from these rules and this cache, or none.
-  virtual std::optional<vesk_graph::inject::Injection> build_injection(Daemon&, const vesk_store::blocklist::Blocklist&,
-                                                                        const vesk_graph::RankingCache&,
-                                                                        std::int64_t /*now_ms*/) {
-    return std::nullopt;
-  }
+  virtual std::optional<vesk_graph::inject::Injection> build_injection(Daemon& daemon,
+                                                                        const vesk_store::blocklist::Blocklist& rules,
+                                                                        const vesk_graph::RankingCache& ranking,
+                                                                        std::int64_t now_ms);
   // Drops delivery receipts of transitions that no longer exist; how many were dropped. Called
   // with the delivery database's lock held.
-  virtual Result<std::size_t> reconcile_receipts(Daemon&, vesk_engine_store::EngineStore&) { return 0; }
+  virtual Result<std::size_t> reconcile_receipts(Daemon& daemon, vesk_engine_store::EngineStore& engine);
 };
 
 }  // namespace vesk_daemon

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vesk_base/guarded.h"
+#include "vesk_daemon/context/scoped_injections.h"
 #include "vesk_engine_store/engine_store.h"
 #include "vesk_graph/inject/injection.h"
 #include "vesk_graph/ranking_cache.h"
@@ -64,6 +65,8 @@ struct SharedState {
   vesk_base::Guarded<vesk_graph::RankingCache> ranking;
   // The current agent context, none until the first build.
   vesk_base::Guarded<std::optional<vesk_graph::inject::Injection>> injection;
+  // The contexts built for particular work scopes.
+  vesk_base::Guarded<ScopedInjections> scoped_injections;
   // Raised by every publication of the current agent context.
   std::atomic<std::uint64_t> injection_generation{1};
   // Work scopes that agent-context requests left for the main loop to resolve (at most 64).

@@ -1,16 +1,11 @@
 // The write queue: mutations of the main database travel to the main loop, its only writer.
 #pragma once
 
-#include <memory>
-
 #include "vesk_base/channel.h"
+#include "vesk_daemon/write_ops.h"
 #include "vesk_server/proto/response.h"
 
 namespace vesk_daemon {
-
-// One mutation for the main loop to execute. Its operations arrive with the write executor; until
-// then a job carries none and is answered that it is not served yet.
-struct WriteOp {};
 
 // An operation and where its one reply goes. A job queued without waiting carries a sender whose
 // receiver is already gone; the loop executes it all the same and drops the reply.

@@ -47,14 +47,18 @@ void Daemon::feed(vesk_capture::lifecycle::Event event) {
 
 void Daemon::mirror_inhibitors() { shared->capture.inhibitor_bits.store(lifecycle.flags()); }
 
-void Daemon::run_write_job(WriteJob job) {
+void Daemon::answer_write(WriteJob job) {
   auto response = steps->run_write(*this, std::move(job.op));
   // A requester that gave up has closed its end; the write is done all the same.
   (void)job.reply.send(std::move(response));
 }
 
 void Daemon::serve_writes() {
-  while (auto job = write_rx.try_recv()) run_write_job(std::move(*job));
+  // Only the jobs waiting now: one that arrives meanwhile waits for the next call, so a steady
+  // stream of writes cannot hold the loop here.
+  std::vector<WriteJob> waiting;
+  while (auto job = write_rx.try_recv()) waiting.push_back(std::move(*job));
+  for (auto& job : waiting) answer_write(std::move(job));
 }
 
 }  // namespace vesk_daemon

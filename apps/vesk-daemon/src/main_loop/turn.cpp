@@ -116,7 +116,7 @@ void Daemon::turn() {
 
   auto job = clock.wait_for_write(write_rx, wait);
   if (job) {
-    run_write_job(std::move(*job));
+    answer_write(std::move(*job));
     serve_writes();
   } else if (job.error() == vesk_base::channel::RecvTimeoutError::disconnected) {
     clock.sleep(wait);

@@ -1,0 +1,30 @@
+// Building the current agent context.
+#include "vesk_daemon/context/context_build.h"
+
+#include "vesk_daemon/daemon.h"
+
+namespace vesk_daemon::context {
+
+std::optional<vesk_graph::inject::Injection> build_global(Daemon&, const vesk_store::blocklist::Blocklist&,
+                                                         const vesk_graph::RankingCache&, std::int64_t) {
+  return std::nullopt;
+}
+
+Result<std::size_t> reconcile_receipts(Daemon&, vesk_engine_store::EngineStore&) { return 0; }
+
+}  // namespace vesk_daemon::context
+
+namespace vesk_daemon {
+
+std::optional<vesk_graph::inject::Injection> LoopSteps::build_injection(Daemon& daemon,
+                                                                         const vesk_store::blocklist::Blocklist& rules,
+                                                                         const vesk_graph::RankingCache& ranking,
+                                                                         std::int64_t now_ms) {
+  return context::build_global(daemon, rules, ranking, now_ms);
+}
+
+Result<std::size_t> LoopSteps::reconcile_receipts(Daemon& daemon, vesk_engine_store::EngineStore& engine) {
+  return context::reconcile_receipts(daemon, engine);
+}
+
+}  // namespace vesk_daemon
