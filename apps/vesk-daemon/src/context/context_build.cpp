@@ -1,7 +1,9 @@
 // Building the current agent context.
 #include "vesk_daemon/context/context_build.h"
 
+#include "vesk_base/try.h"
 #include "vesk_daemon/daemon.h"
+#include "vesk_daemon/delivery/reconciliation.h"
 
 namespace vesk_daemon::context {
 
@@ -9,8 +11,6 @@ std::optional<vesk_graph::inject::Injection> build_global(Daemon&, const vesk_st
                                                          const vesk_graph::RankingCache&, std::int64_t) {
   return std::nullopt;
 }
-
-Result<std::size_t> reconcile_receipts(Daemon&, vesk_engine_store::EngineStore&) { return 0; }
 
 }  // namespace vesk_daemon::context
 
@@ -24,7 +24,7 @@ std::optional<vesk_graph::inject::Injection> LoopSteps::build_injection(Daemon& 
 }
 
 Result<std::size_t> LoopSteps::reconcile_receipts(Daemon& daemon, vesk_engine_store::EngineStore& engine) {
-  return context::reconcile_receipts(daemon, engine);
+  return VESK_TRY(vesk_daemon::reconcile_receipts(daemon.store, engine));
 }
 
 }  // namespace vesk_daemon

@@ -1,4 +1,4 @@
-// Building the current agent context, and reconciling delivery receipts with what still exists.
+// Building the current agent context.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,5 @@ namespace vesk_daemon::context {
 // The global agent context from these rules and this cache, or none.
 std::optional<vesk_graph::inject::Injection> build_global(Daemon& daemon, const vesk_store::blocklist::Blocklist& rules,
                                                          const vesk_graph::RankingCache& ranking, std::int64_t now_ms);
-
-// Drops delivery receipts of transitions that no longer exist; how many were dropped.
-Result<std::size_t> reconcile_receipts(Daemon& daemon, vesk_engine_store::EngineStore& engine);
 
 }  // namespace vesk_daemon::context
