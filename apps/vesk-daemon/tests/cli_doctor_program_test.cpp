@@ -54,16 +54,7 @@ Response::Status daemon_status() {
 
 // The report's daemon section for daemon_status(); `timed` is the probe's row with its verdict.
 std::string daemon_rows(const std::string& timed) {
-  return "\u2500\u2500 daemon \u2500\u2500\n"
-         "  running, capture UP\n"
-         "  screen recording yes   accessibility yes\n"
-         "  displays 2   frames 1200   nodes 87\n"
-         "\n\u2500\u2500 disk \u2500\u2500\n"
-         "  pixels      150.0 MB / 5120 MB\n"
-         "  database      3.1 MB (uncapped, managed)\n"
-         "\n\u2500\u2500 today \u2500\u2500\n"
-         "  active 1.50 h   (battery red line is reached at 4.04 h/day)\n"
-         "  injection on   6 served\n" +
+  return "\u2500\u2500 daemon \u2500\u2500\n" + kHealthyRows + "  injection on   6 served\n" +
          timed +
          "                  real traffic: 0 over budget, worst 18 ms\n"
          "                  every real session start this daemon served was inside the budget\n"

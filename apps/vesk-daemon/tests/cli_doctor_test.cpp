@@ -102,16 +102,6 @@ Response inject_body(std::optional<std::string> body, std::uint64_t tokens) {
   return i;
 }
 
-const std::string kHealthyTop =
-    "  running, capture UP\n"
-    "  screen recording yes   accessibility yes\n"
-    "  displays 2   frames 1200   nodes 87\n"
-    "\n\u2500\u2500 disk \u2500\u2500\n"
-    "  pixels      150.0 MB / 5120 MB\n"
-    "  database      3.1 MB (uncapped, managed)\n"
-    "\n\u2500\u2500 today \u2500\u2500\n"
-    "  active 1.50 h   (battery red line is reached at 4.04 h/day)\n";
-
 TEST_F(Doctor, TheDaemonSectionShowsTheStatusAndTimesOneSessionStart) {
   struct Case {
     const char* name;
@@ -204,7 +194,7 @@ TEST_F(Doctor, TheDaemonSectionShowsTheStatusAndTimesOneSessionStart) {
     SCOPED_TRACE(c.name);
     auto daemon = start_daemon(c.script);
     const auto report = run(c.probe_ms);
-    EXPECT_EQ(section(report.out, kDaemonTitle, kProjectsTitle), kHealthyTop + c.expected);
+    EXPECT_EQ(section(report.out, kDaemonTitle, kProjectsTitle), kHealthyRows + c.expected);
     EXPECT_EQ(daemon->requests(), c.requests);
   }
 }
@@ -232,14 +222,8 @@ TEST_F(Doctor, StatusRowsFollowTheDaemonsState) {
        "  WAITING FOR SETUP \u2014 nothing is captured until onboarding is completed\n"
        "    (open the vesk menu and choose Set Up, or press Alt+Space)\n"
        "  screen recording yes   accessibility NO\n"
-       "    (no document URL is recorded and url_host rules cannot be enforced)\n"
-       "  displays 2   frames 1200   nodes 87\n"
-       "\n\u2500\u2500 disk \u2500\u2500\n"
-       "  pixels      150.0 MB / 5120 MB\n"
-       "  database      3.1 MB (uncapped, managed)\n"
-       "\n\u2500\u2500 today \u2500\u2500\n"
-       "  active 1.50 h   (battery red line is reached at 4.04 h/day)\n"
-       "  injection OFF   0 served\n"
+       "    (no document URL is recorded and url_host rules cannot be enforced)\n" +
+           kHealthyCountsToActive + "  injection OFF   0 served\n"
        "  skipped    31  blocklist_app\n"
        "  stopped    4x  locked\n"
        "  stopped 12345x  idle_stopped\n"
@@ -248,14 +232,8 @@ TEST_F(Doctor, StatusRowsFollowTheDaemonsState) {
       {"capturing: inhibitors are not shown",
        up_with_inhibitors,
        "  running, capture UP\n"
-       "  screen recording NO   accessibility yes\n"
-       "  displays 2   frames 1200   nodes 87\n"
-       "\n\u2500\u2500 disk \u2500\u2500\n"
-       "  pixels      150.0 MB / 5120 MB\n"
-       "  database      3.1 MB (uncapped, managed)\n"
-       "\n\u2500\u2500 today \u2500\u2500\n"
-       "  active 1.50 h   (battery red line is reached at 4.04 h/day)\n"
-       "  injection OFF   0 served\n"
+       "  screen recording NO   accessibility yes\n" +
+           kHealthyCountsToActive + "  injection OFF   0 served\n"
        "  no captures skipped\n"},
       {"a reply of another kind skips disk and today", Response::ok("fine"),
        "  unexpected reply: Ok { state: Some(\"fine\") }\n"},

@@ -66,6 +66,19 @@ inline Response::Status healthy_status() {
   return s;
 }
 
+// The rows healthy_status() gives from its counts to its active time.
+inline const std::string kHealthyCountsToActive =
+    "  displays 2   frames 1200   nodes 87\n"
+    "\n\u2500\u2500 disk \u2500\u2500\n"
+    "  pixels      150.0 MB / 5120 MB\n"
+    "  database      3.1 MB (uncapped, managed)\n"
+    "\n\u2500\u2500 today \u2500\u2500\n"
+    "  active 1.50 h   (battery red line is reached at 4.04 h/day)\n";
+
+// The daemon section of healthy_status() up to its injection row.
+inline const std::string kHealthyRows =
+    "  running, capture UP\n  screen recording yes   accessibility yes\n" + kHealthyCountsToActive;
+
 // file_digests without the working files a read-only SQLite reader of a WAL database leaves beside
 // it (an empty log and its index); the reader can make them but never take them away again.
 // The database file itself stays in, as do the log's contents: an empty log is left out only.

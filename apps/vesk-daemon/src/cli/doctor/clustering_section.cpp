@@ -26,15 +26,15 @@ void embeddings_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::os
   const vesk_embed::hosted::Config embed;
   const std::int64_t embedded = or_zero(store.embedding_count(embed.model));
   fmt::print(out, "  cloud embeddings     {}\n",
-             tiers.line("embeddings", "ON \u2014 entity NAMES leave this machine on a timer"));
-  if (tiers.enabled_and_ready("embeddings")) {
+             tiers.line(kEmbeddingsTier, "ON \u2014 entity NAMES leave this machine on a timer"));
+  if (tiers.enabled_and_ready(kEmbeddingsTier)) {
     fmt::print(out, "    endpoint  {}  ({})\n", embed.url, embed.model);
     fmt::print(out, "    {} label(s) embedded so far, {} per pass\n", embedded, kLabelsPerEmbeddingPass);
     out << "    see exactly what would be sent:  veskd embeddings --preview\n"
            "    note: D8 portability covers the FORMAT and the local tier. Reproducing\n"
            "          these particular vectors needs the provider's key and their\n"
            "          continued willingness to serve this model version.\n";
-  } else if (const auto* state = tiers.find("embeddings"); state != nullptr && !state->enabled) {
+  } else if (const auto* state = tiers.find(kEmbeddingsTier); state != nullptr && !state->enabled) {
     out << "    turning it on splits coarse clusters; it never creates them\n";
   }
 }
@@ -55,9 +55,9 @@ void ocr_backlog_rows(vesk_store::StoreReader& store, std::int64_t now_ms, std::
 void relations_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::ostream& out) {
   const std::int64_t extracted = or_zero(store.hosted_relation_count());
   fmt::print(out, "  relations            {}\n",
-             tiers.line("relations", "ON \u2014 RAW SCREEN TEXT leaves this machine on a timer"));
+             tiers.line(kRelationsTier, "ON \u2014 RAW SCREEN TEXT leaves this machine on a timer"));
   fmt::print(out, "    {} relation(s) extracted so far\n", extracted);
-  if (!tiers.enabled_and_ready("relations")) return;
+  if (!tiers.enabled_and_ready(kRelationsTier)) return;
   out << "    see exactly what would be sent:  veskd relations --preview\n"
          "    while this is on, \"raw screen text never leaves\" is NOT true of vesk\n";
 }
@@ -65,8 +65,8 @@ void relations_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::ost
 void profile_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::int64_t now_ms, std::ostream& out) {
   const auto profile = store.current_profile().value_or(std::nullopt);
   fmt::print(out, "  profile              {}\n",
-             tiers.line("profile", "ON \u2014 entity NAMES leave; a model writes about you"));
-  if (!tiers.enabled_and_ready("profile")) return;
+             tiers.line(kProfileTier, "ON \u2014 entity NAMES leave; a model writes about you"));
+  if (!tiers.enabled_and_ready(kProfileTier)) return;
   if (!profile) {
     out << "    nothing written yet \u2014 the pass runs every 6 h\n";
     return;

@@ -1,6 +1,7 @@
 #pragma once
 // The doctor's pieces: the tier wording, the local facts behind it, and one printer per section.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,12 @@
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 
+// The hosted tiers by their names in the status reply.
+inline constexpr std::string_view kAnswersTier = "answers";
+inline constexpr std::string_view kEmbeddingsTier = "embeddings";
+inline constexpr std::string_view kRelationsTier = "relations";
+inline constexpr std::string_view kProfileTier = "profile";
+
 // Time-outs of the requests: the first status, then the probe and the second status.
 inline constexpr auto kFirstStatusTimeout = std::chrono::seconds(5);
 inline constexpr auto kProbeTimeout = std::chrono::seconds(10);
@@ -23,8 +30,8 @@ inline constexpr auto kProbeTimeout = std::chrono::seconds(10);
 inline constexpr std::int64_t kSessionStartBudgetMs = 60;
 
 // The main database through a read-only connection. The key is only looked up, never made: a key
-// made for a database that does not exist yet would be a write, and one made over a database
-// whose key is missing would lock that database away for good.
+// made for a database that does not exist yet would be a write, and one made for a database whose
+// key went missing could never open it and would stand where the real one is to be restored.
 Result<vesk_store::StoreReader> open_main_readonly();
 
 // Whether onboarding is still to be completed: its key is absent, or it cannot be read.

@@ -26,9 +26,9 @@ LocalFacts LocalFacts::read() {
 }
 
 bool LocalFacts::credential_for(std::string_view tier) const {
-  if (tier == "answers") return answers_credential;
-  if (tier == "embeddings") return embeddings_credential;
-  if (tier == "relations" || tier == "profile") return relations_credential;
+  if (tier == kAnswersTier) return answers_credential;
+  if (tier == kEmbeddingsTier) return embeddings_credential;
+  if (tier == kRelationsTier || tier == kProfileTier) return relations_credential;
   return false;
 }
 
@@ -51,10 +51,10 @@ std::string Tiers::line(std::string_view tier, std::string_view on_text) const {
   if (local.setup_pending) return std::string(state->enabled ? "on, but held until setup is finished" : kOff);
   if (!state->enabled) return std::string(kOff);
   if (state->ready) return std::string(on_text);
-  if (tier == "answers") return "on, but Vesk-managed service access is unavailable";
+  if (tier == kAnswersTier) return "on, but Vesk-managed service access is unavailable";
   if (local.credential_for(tier)) return "on \u2014 a credential is set and the next pass will use it";
   return fmt::format("on, but no credential is set \u2014 `{}` (nothing leaves this machine until then)",
-                     tier == "embeddings" ? "veskd embed-key" : "veskd relate-key");
+                     tier == kEmbeddingsTier ? "veskd embed-key" : "veskd relate-key");
 }
 
 }  // namespace vesk_daemon::cli::diagnostics::doctor_report
