@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "vesk_daemon/cli/diagnostics.h"
+#include "vesk_daemon/cli/doctor.h"
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/cli/uninstall.h"
 #include "vesk_daemon/entry.h"
@@ -32,6 +33,8 @@ Result<void> run(std::span<const std::string> args) {
       return cli::install::handle_install_command(args);
     case Command::uninstall:
       return cli::install::handle_uninstall_command(args);
+    case Command::doctor:
+      return cli::diagnostics::handle_doctor_command();
     case Command::ax_check:
       cli::diagnostics::handle_ax_check_command();
       return {};

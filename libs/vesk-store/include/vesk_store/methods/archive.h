@@ -85,6 +85,10 @@ class ArchiveReads {
   Result<std::int64_t> db_bytes();
   // The archive's rows: frames, text lines and distinct texts.
   Result<archive::GrowthCounts> growth_counts();
+  // Frames whose reading is in the state.
+  Result<std::int64_t> frames_in_ocr_state(archive::OcrState state);
+  // Frames captured before `before_ms` that still wait to be read.
+  Result<std::int64_t> frames_pending_ocr_before(std::int64_t before_ms);
 
  protected:
   ArchiveReads() = default;
