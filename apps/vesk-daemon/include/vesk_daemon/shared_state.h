@@ -77,6 +77,11 @@ struct SharedState {
   TierReady tier_ready;
   CaptureFlags capture;
   InjectionCounters injections;
+
+  // ---- agent-context freshness (context/rules_generation.h) ----
+  // Raised under the blocklist lock with every swap of the privacy rules (install_rules), so a
+  // context build can tell whether the rules it was started with are still the current ones.
+  std::atomic<std::uint64_t> rules_generation{1};
 };
 
 // A snapshot of the current privacy rules, or none when their lock is poisoned.
