@@ -154,20 +154,29 @@ TEST_F(OcrLineReuse, AnUnchangedPageIsNotReadAgain) {
     EXPECT_EQ((*second)[i].confidence, (*first)[i].confidence);
   }
 
-  // A change away from every line: the page is read again with its lines blanked out, and finds
-  // nothing new.
+  // A change beside the first line, on its rows: only the rows around it are read again, with the
+  // line blanked out, and nothing new is found.
+  const auto ink = imp::box_of((*first)[0], kWidth, kHeight, 0);
+  const std::uint32_t dot_top = (ink.top + ink.bottom) / 2;
   CgImage dotted = image;
-  for (std::uint32_t y = 900; y < 904; ++y)
+  for (std::uint32_t y = dot_top; y < dot_top + 4; ++y)
     for (std::uint32_t x = 1400; x < 1404; ++x) dotted.bgra[y * dotted.bytes_per_row + 4 * x] = 0;
   auto third = reusing->run(dotted);
   ASSERT_TRUE(third);
   ASSERT_EQ(seen.images.size(), 2u);
   EXPECT_EQ(third->size(), 2u);
-  const CgImage& blanked = seen.images[1];
-  const auto ink = imp::box_of((*first)[0], kWidth, kHeight, 0);
-  for (std::uint32_t y = ink.top; y < ink.bottom; ++y)
-    for (std::uint32_t x = ink.left; x < ink.right; ++x)
-      ASSERT_EQ(blanked.bgra[y * blanked.bytes_per_row + 4 * x], 255) << x << "," << y;
+  const CgImage& given = seen.images[1];
+  EXPECT_EQ(given.width, image.width);
+  EXPECT_LT(given.height, image.height / 10);
+  std::size_t dark = 0;
+  for (std::uint32_t y = 0; y < given.height; ++y)
+    for (std::uint32_t x = 0; x < given.width; ++x)
+      if (given.bgra[y * given.bytes_per_row + 4 * x] != 255) {
+        ++dark;
+        EXPECT_GE(x, 1400u);
+        EXPECT_LT(x, 1404u);
+      }
+  EXPECT_EQ(dark, 16u);  // the dot, and nothing of the line beside it
 }
 
 // Two displays of one size, handed over in turn: each finds its own page, so neither is read again

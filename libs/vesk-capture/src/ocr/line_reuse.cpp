@@ -1,11 +1,14 @@
-// Taking over the lines whose pixels did not change since the last image read of the same screen.
+// Taking over the lines whose pixels did not change since the last image read of the same screen,
+// and reading only the rows around what changed.
 
 #include "vesk_capture/ocr_reuse.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <utility>
 
+#include "changed_bands.h"
 #include "line_regions.h"
 
 namespace vesk_capture::ocr {
@@ -16,6 +19,10 @@ using stream::imp::CgImage;
 
 // Pages remembered: one for each display of a usual desk, which the recogniser is handed in turn.
 constexpr std::size_t kRememberedPages = 3;
+
+// Rows read around what changed, above and below it: room for the recogniser to see a line as
+// one, a hundredth of the height or so (at least 8 rows).
+std::uint32_t band_margin(const CgImage& image) { return std::max<std::uint32_t>(8, image.height / 80); }
 
 // A page read: its luma (a quarter of its pixels' bytes) and the lines read from it.
 struct Page {
@@ -58,9 +65,14 @@ class ReusingEngine final : public Engine {
     pages_.erase(best);
 
     std::vector<Observation> kept;
+    std::vector<imp::PixelBox> stale;
     CgImage rest = image;
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
-      if (!best_standing[i]) continue;
+      if (!best_standing[i]) {
+        const imp::PixelBox ink = imp::box_of(page.lines[i], image.width, image.height, 0);
+        stale.push_back(imp::box_of(page.lines[i], image.width, image.height, imp::context_pad(ink)));
+        continue;
+      }
       imp::blank(rest, imp::box_of(page.lines[i], image.width, image.height, 1));
       kept.push_back(std::move(page.lines[i]));
     }
@@ -68,9 +80,12 @@ class ReusingEngine final : public Engine {
       remember(Page{std::move(page.grey), kept});
       return kept;
     }
-    auto fresh = inner_->run(rest);
+    // Only the rows around what changed are read, with the lines that stand blanked out.
+    const auto bands = imp::changed_bands(page.grey, image, stale, band_margin(image));
+    assert(!bands.empty());  // the image differs from the page somewhere, or a line does not stand
+    auto fresh = inner_->run(imp::stacked(rest, bands));
     if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
-    for (Observation& line : *fresh) imp::insert_in_reading_order(kept, std::move(line));
+    for (Observation& line : *fresh) imp::insert_in_reading_order(kept, imp::placed_back(std::move(line), bands, image.height));
     remember(Page{imp::grey_of(image), kept});
     return kept;
   }
