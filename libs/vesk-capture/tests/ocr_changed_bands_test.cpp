@@ -55,7 +55,8 @@ TEST(OcrChangedBands, BandsAroundChangedRowsAndStaleLines) {
 TEST(OcrChangedBands, StackedRowsAndBoxesPutBack) {
   const CgImage page = rows(100, {12, 61});
   const std::vector<Band> bands = {{10, 20}, {60, 70}};
-  const CgImage stack = stacked(page, bands);
+  CgImage stack{1, 1, 4, std::vector<std::uint8_t>(4, 7)};  // what was there is replaced
+  stack_rows(page, bands, stack);
   ASSERT_EQ(stack.height, 20u);
   ASSERT_EQ(stack.width, page.width);
   for (std::uint32_t y = 0; y < stack.height; ++y)

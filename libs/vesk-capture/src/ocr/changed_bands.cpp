@@ -46,10 +46,13 @@ std::vector<Band> changed_bands(const GreyImage& before, const CgImage& now, con
   return out;
 }
 
-CgImage stacked(const CgImage& image, const std::vector<Band>& bands) {
+void stack_rows(const CgImage& image, const std::vector<Band>& bands, CgImage& out) {
   std::uint32_t height = 0;
   for (const Band& band : bands) height += band.bottom - band.top;
-  CgImage out{image.width, height, image.bytes_per_row, std::vector<std::uint8_t>(image.bytes_per_row * height)};
+  out.width = image.width;
+  out.height = height;
+  out.bytes_per_row = image.bytes_per_row;
+  out.bgra.resize(image.bytes_per_row * height);
   std::uint8_t* to = out.bgra.data();
   for (const Band& band : bands) {
     assert(band.top < band.bottom && band.bottom <= image.height);
@@ -57,7 +60,6 @@ CgImage stacked(const CgImage& image, const std::vector<Band>& bands) {
     std::memcpy(to, image.bgra.data() + image.bytes_per_row * band.top, bytes);
     to += bytes;
   }
-  return out;
 }
 
 Observation placed_back(Observation line, const std::vector<Band>& bands, std::uint32_t page_height) {

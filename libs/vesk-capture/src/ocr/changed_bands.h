@@ -26,8 +26,9 @@ struct Band {
 std::vector<Band> changed_bands(const GreyImage& before, const stream::imp::CgImage& now,
                                 const std::vector<PixelBox>& stale, std::uint32_t margin);
 
-// The rows of `bands` of `image`, one under another, as one image of the same width.
-stream::imp::CgImage stacked(const stream::imp::CgImage& image, const std::vector<Band>& bands);
+// The rows of `bands` of `image`, one under another, as one image of the same width, in `out`
+// (whose memory is reused).
+void stack_rows(const stream::imp::CgImage& image, const std::vector<Band>& bands, stream::imp::CgImage& out);
 
 // A line read on the stacked image of `bands`, with its box as fractions of the page of height
 // `page_height` that the bands were taken from. The band is the one holding the line's middle.

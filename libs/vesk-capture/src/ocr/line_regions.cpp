@@ -64,13 +64,20 @@ std::uint32_t context_pad(const PixelBox& ink) {
 }
 
 GreyImage grey_of(const CgImage& image) {
-  GreyImage grey{image.width, image.height, std::vector<std::uint8_t>(std::size_t{image.width} * image.height)};
+  GreyImage grey;
+  grey_into(image, grey);
+  return grey;
+}
+
+void grey_into(const CgImage& image, GreyImage& grey) {
+  grey.width = image.width;
+  grey.height = image.height;
+  grey.luma.resize(std::size_t{image.width} * image.height);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* row = image.bgra.data() + std::size_t{y} * image.bytes_per_row;
     std::uint8_t* out = grey.luma.data() + std::size_t{y} * image.width;
     for (std::uint32_t x = 0; x < image.width; ++x) out[x] = stream::imp::luma(row + std::size_t{x} * 4);
   }
-  return grey;
 }
 
 bool same_pixels(const GreyImage& before, const CgImage& now, const PixelBox& box) {

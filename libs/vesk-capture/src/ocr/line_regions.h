@@ -20,6 +20,9 @@ struct GreyImage {
 };
 
 GreyImage grey_of(const stream::imp::CgImage& image);
+// The same into `grey`, whose memory is reused: a frame's worth of fresh pages costs more in page
+// faults than computing the luma does.
+void grey_into(const stream::imp::CgImage& image, GreyImage& grey);
 
 // A rectangle of pixels, right and bottom exclusive; empty when right <= left or bottom <= top.
 struct PixelBox {

@@ -66,7 +66,13 @@ class ReusingEngine final : public Engine {
 
     std::vector<Observation> kept;
     std::vector<imp::PixelBox> stale;
-    CgImage rest = image;
+    // The buffers are the engine's, kept from frame to frame: fresh pages for every frame cost
+    // more than copying into them.
+    CgImage& rest = rest_;
+    rest.width = image.width;
+    rest.height = image.height;
+    rest.bytes_per_row = image.bytes_per_row;
+    rest.bgra.assign(image.bgra.begin(), image.bgra.end());
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
       if (!best_standing[i]) {
         const imp::PixelBox ink = imp::box_of(page.lines[i], image.width, image.height, 0);
@@ -83,10 +89,12 @@ class ReusingEngine final : public Engine {
     // Only the rows around what changed are read, with the lines that stand blanked out.
     const auto bands = imp::changed_bands(page.grey, image, stale, band_margin(image));
     assert(!bands.empty());  // the image differs from the page somewhere, or a line does not stand
-    auto fresh = inner_->run(imp::stacked(rest, bands));
+    imp::stack_rows(rest, bands, stack_);
+    auto fresh = inner_->run(stack_);
     if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
     for (Observation& line : *fresh) imp::insert_in_reading_order(kept, imp::placed_back(std::move(line), bands, image.height));
-    remember(Page{imp::grey_of(image), kept});
+    imp::grey_into(image, page.grey);
+    remember(Page{std::move(page.grey), kept});
     return kept;
   }
 
@@ -104,6 +112,8 @@ class ReusingEngine final : public Engine {
 
   std::unique_ptr<Engine> inner_;
   std::deque<Page> pages_;  // the most recently read first
+  CgImage rest_;            // the image with the lines that stand blanked out
+  CgImage stack_;           // the rows of `rest_` read again
 };
 
 }  // namespace
