@@ -91,6 +91,40 @@ TEST_F(OcrTesseract, ReadsLinesInReadingOrderWithTopLeftBoxes) {
   }
 }
 
+// Light text on a dark theme reads as dark text on a light one, whether the whole page is dark or
+// only part of it, on either side.
+TEST_F(OcrTesseract, ReadsLightTextOnDarkBackgrounds) {
+  const int width = 1400, height = 700;
+  struct Case {
+    const char* name;
+    int dark_from;  // rows from here on are inverted
+    int dark_to;
+  };
+  const Case cases[] = {
+      {"a dark page", 0, height},
+      {"a light page with a dark panel below", height / 2, height},
+      {"a dark page with a light panel below", 0, height / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CgImage image = render(width, height, {{"HELLO WORLD", 100, 150}, {"QUICK BROWN FOX", 300, 500}});
+    for (int y = c.dark_from; y < c.dark_to; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 3; ++k) {
+          std::uint8_t& v = image.bgra[std::size_t(y) * image.bytes_per_row + 4 * std::size_t(x) + k];
+          v = static_cast<std::uint8_t>(255 - v);
+        }
+    for (Engine* engine : {engine_, screen_engine_}) {
+      SCOPED_TRACE(engine == engine_ ? "one pass" : "screen");
+      auto lines = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+      ASSERT_TRUE(lines);
+      ASSERT_EQ(lines->size(), 2u);
+      EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
+      EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
+    }
+  }
+}
+
 TEST_F(OcrTesseract, BlankImageHasNoLines) {
   const CgImage image = render(800, 400, {});
   auto lines = read(image);
