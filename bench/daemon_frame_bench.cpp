@@ -2,7 +2,7 @@
 // its frame path runs them on one display: change detection (the detector's verdict and the pixel
 // hash), the copy out of the capture buffer, encoding the kept frame within the byte budget, text
 // recognition with the daemon's engine (unchanged lines taken over), and filing the frame and its
-// lines in a keyed store. Frames alternate between two screens of 41 lines of 18-pixel text on a
+// lines in a keyed store. Frames alternate between two screens of 40 lines of 18-pixel text on a
 // 2000x1250 display (ocr_screens.h) that differ in `changed` lines. The counters are CPU
 // milliseconds per frame and the CPU seconds a minute of such frames costs.
 
@@ -63,7 +63,7 @@ void BM_DaemonFrame(benchmark::State& state) {
   using namespace vesk_bench::ocr;
   const auto changed = static_cast<std::size_t>(state.range(0));
   const Style style{"DejaVu Sans", 18};
-  const Screen before = draw("english", style, lines_of(kEnglishWords, 41, 95, " ", 1));
+  const Screen before = draw("english", style, lines_of(kEnglishWords, 40, 95, " ", 1));
   std::vector<std::size_t> rows(changed);
   // Spread over the screen, as edits in several places of a window are.
   for (std::size_t i = 0; i < changed; ++i) rows[i] = i * before.lines.size() / changed;
@@ -146,6 +146,8 @@ void BM_DaemonFrame(benchmark::State& state) {
   state.counters["frame_ms"] = total / static_cast<double>(n);
   state.counters["cpu_s_per_minute"] = total / static_cast<double>(n) * 60 / 1000;
 }
-BENCHMARK(BM_DaemonFrame)->ArgName("changed")->Arg(3)->Arg(41)->Iterations(8)->Unit(benchmark::kMillisecond);
+// More changed lines than a few would make the two screens other screens: the recogniser then keeps
+// both pages and reads neither again, which is not what a changing screen costs.
+BENCHMARK(BM_DaemonFrame)->ArgName("changed")->Arg(1)->Arg(3)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
