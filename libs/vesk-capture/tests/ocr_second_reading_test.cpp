@@ -40,48 +40,54 @@ TEST(OcrSecondReading, WhatEnglishReadsUnsureOrAsAnotherScriptIsReadAgain) {
   }
 }
 
+// Only lines English read as another script, and that no line of the second reading overlaps,
+// are missed: their rows are read again on their own.
+TEST(OcrSecondReading, MissedAreOtherScriptLinesNothingOverlaps) {
+  const std::vector<ReadLine> english = {line("first", 0.1, 0.9), line("FE Mes", 0.2, 0.03), line("which,", 0.3, 0.59),
+                                         line("BR SS", 0.4, 0.1), line("+", 0.5, 0.2)};
+  const std::vector<ReadLine> again = {line("欢迎", 0.4, 0.9), line("far right", 0.5, 0.9, 0.6, 0.3)};
+  EXPECT_EQ(missed_other_script(english, {1, 2, 3, 4}, again), (std::vector<std::size_t>{1, 4}));
+  EXPECT_TRUE(missed_other_script(english, {}, again).empty());
+}
+
 TEST(OcrSecondReading, MergesTheSecondReadingIntoEnglishs) {
   struct Case {
     const char* name;
     std::vector<ReadLine> english;
     std::vector<std::size_t> routed;
     std::vector<ReadLine> again;
-    std::optional<std::vector<std::string>> expected;  // nothing: read the page whole
+    std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
       {"a routed line takes the second reading's text",
        {line("first", 0.1, 0.9), line("which,", 0.2, 0.59), line("third", 0.3, 0.9)},
        {1},
        {line("which", 0.2, 0.95)},
-       std::vector<std::string>{"first", "which", "third"}},
+       {"first", "which", "third"}},
       {"pieces of one row join into the line they replace, without a space after ideographs",
        {line("first", 0.1, 0.9), line("garbled", 0.2, 0.1)},
        {1},
        {line("欢迎光临", 0.2, 0.9, 0.05, 0.2), line("config.yaml", 0.2, 0.9, 0.3, 0.2)},
-       std::vector<std::string>{"first", "欢迎光临config.yaml"}},
+       {"first", "欢迎光临config.yaml"}},
       {"a line English only was unsure of keeps English's reading when the second reading misses it",
        {line("first", 0.1, 0.9), line("+", 0.2, 0.57), line("third", 0.3, 0.9)},
        {1},
        {},
-       std::vector<std::string>{"first", "+", "third"}},
-      {"a line English read as another script, missed, has the page read whole",
+       {"first", "+", "third"}},
+      {"a line English read as another script, missed, keeps English's reading too",
        {line("first", 0.1, 0.9), line("FE Mes eB", 0.2, 0.03), line("which,", 0.3, 0.59)},
        {1, 2},
        {line("which", 0.3, 0.95)},
-       std::nullopt},
+       {"first", "FE Mes eB", "which"}},
       {"a line overlapping no routed line goes in where it reads",
        {line("first", 0.1, 0.9), line("garbled", 0.2, 0.1), line("fourth", 0.4, 0.9)},
        {1},
        {line("欢迎", 0.2, 0.9), line("新", 0.3, 0.9)},
-       std::vector<std::string>{"first", "欢迎", "新", "fourth"}},
+       {"first", "欢迎", "新", "fourth"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto merged = merged_readings(c.english, c.routed, c.again);
-    ASSERT_EQ(merged.has_value(), c.expected.has_value());
-    if (merged) {
-      EXPECT_EQ(texts(*merged), *c.expected);
-    }
+    EXPECT_EQ(texts(merged_readings(c.english, c.routed, c.again)), c.expected);
   }
 }
 

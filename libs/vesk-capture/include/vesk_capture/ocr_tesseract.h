@@ -38,8 +38,9 @@ std::unique_ptr<Engine> tesseract_engine(std::string languages = kTesseractLangu
 // three models on every line costs three to four times as much; the lines English does not read
 // with confidence (other scripts, or English it is unsure of) are read again in all three languages,
 // on the page with the lines English read blanked out, and take the place of what English made of
-// them. When that second reading misses one English read as another script, the page is read whole
-// in the three languages; one English only was unsure of keeps English's reading. After a screen on
+// them. When that second reading misses one English read as another script, the rows of that line
+// are read again on their own in the three languages; a line neither finds keeps English's reading.
+// After a screen on
 // which most lines were not English, pages are read in one pass in the three languages for as long as
 // most of what is read is Chinese: English first would only add its pass there.
 std::unique_ptr<Engine> screen_engine(std::string datapath = {});

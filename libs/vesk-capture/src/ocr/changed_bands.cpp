@@ -10,6 +10,37 @@ namespace vesk_capture::ocr::imp {
 
 using stream::imp::CgImage;
 
+namespace {
+
+// Runs of flagged rows, each grown by `margin` within the page, touching ones joined.
+std::vector<Band> bands_of_rows(const std::vector<bool>& flagged, std::uint32_t margin) {
+  const auto height = static_cast<std::uint32_t>(flagged.size());
+  std::vector<Band> out;
+  for (std::uint32_t y = 0; y < height;) {
+    if (!flagged[y]) {
+      ++y;
+      continue;
+    }
+    std::uint32_t end = y;
+    while (end < height && flagged[end]) ++end;
+    const Band band{y > margin ? y - margin : 0, std::min(height, end + margin)};
+    if (!out.empty() && band.top <= out.back().bottom) {
+      out.back().bottom = band.bottom;
+    } else {
+      out.push_back(band);
+    }
+    y = end;
+  }
+  return out;
+}
+
+void flag_rows_of(const std::vector<PixelBox>& boxes, std::vector<bool>& flagged) {
+  for (const PixelBox& box : boxes)
+    for (std::uint32_t y = box.top; y < std::min<std::size_t>(box.bottom, flagged.size()); ++y) flagged[y] = true;
+}
+
+}  // namespace
+
 std::vector<Band> changed_bands(const GreyImage& before, const CgImage& now, const std::vector<PixelBox>& stale,
                                 std::uint32_t margin) {
   assert(before.width == now.width && before.height == now.height);
@@ -24,26 +55,14 @@ std::vector<Band> changed_bands(const GreyImage& before, const CgImage& now, con
       }
     }
   }
-  for (const PixelBox& box : stale)
-    for (std::uint32_t y = box.top; y < std::min(box.bottom, now.height); ++y) changed[y] = true;
+  flag_rows_of(stale, changed);
+  return bands_of_rows(changed, margin);
+}
 
-  std::vector<Band> out;
-  for (std::uint32_t y = 0; y < now.height;) {
-    if (!changed[y]) {
-      ++y;
-      continue;
-    }
-    std::uint32_t end = y;
-    while (end < now.height && changed[end]) ++end;
-    const Band band{y > margin ? y - margin : 0, std::min(now.height, end + margin)};
-    if (!out.empty() && band.top <= out.back().bottom) {
-      out.back().bottom = band.bottom;
-    } else {
-      out.push_back(band);
-    }
-    y = end;
-  }
-  return out;
+std::vector<Band> bands_around(const std::vector<PixelBox>& boxes, std::uint32_t height, std::uint32_t margin) {
+  std::vector<bool> flagged(height, false);
+  flag_rows_of(boxes, flagged);
+  return bands_of_rows(flagged, margin);
 }
 
 void stack_rows(const CgImage& image, const std::vector<Band>& bands, CgImage& out) {

@@ -20,10 +20,6 @@ using stream::imp::CgImage;
 // Pages remembered: one for each display of a usual desk, which the recogniser is handed in turn.
 constexpr std::size_t kRememberedPages = 3;
 
-// Rows read around what changed, above and below it: room for the recogniser to see a line as
-// one, a hundredth of the height or so (at least 8 rows).
-std::uint32_t band_margin(const CgImage& image) { return std::max<std::uint32_t>(8, image.height / 80); }
-
 // A page read: its luma (a quarter of its pixels' bytes) and the lines read from it.
 struct Page {
   imp::GreyImage grey;
@@ -87,7 +83,7 @@ class ReusingEngine final : public Engine {
       return kept;
     }
     // Only the rows around what changed are read, with the lines that stand blanked out.
-    const auto bands = imp::changed_bands(page.grey, image, stale, band_margin(image));
+    const auto bands = imp::changed_bands(page.grey, image, stale, imp::band_margin(image.height));
     assert(!bands.empty());  // the image differs from the page somewhere, or a line does not stand
     imp::stack_rows(rest, bands, stack_);
     auto fresh = inner_->run(stack_);

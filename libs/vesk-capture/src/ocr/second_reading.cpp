@@ -22,11 +22,27 @@ double overlap(const Observation& a, const Observation& b) {
 
 }  // namespace
 
+bool overlapping(const Observation& a, const Observation& b) { return overlap(a, b) > 0.0; }
+
+std::vector<std::size_t> missed_other_script(const std::vector<ReadLine>& english,
+                                             const std::vector<std::size_t>& routed,
+                                             const std::vector<ReadLine>& again) {
+  std::vector<std::size_t> out;
+  for (const std::size_t i : routed) {
+    if (!read_as_other_script(english[i])) continue;
+    const bool found = std::any_of(again.begin(), again.end(), [&](const ReadLine& line) {
+      return overlapping(line.observation, english[i].observation);
+    });
+    if (!found) out.push_back(i);
+  }
+  return out;
+}
+
 bool needs_second_reading(const ReadLine& line) { return line.least_word_confidence < kEnglishAccepted; }
 
 bool read_as_other_script(const ReadLine& line) { return line.least_word_confidence < kEnglishPlausible; }
 
-std::optional<std::vector<Observation>> merged_readings(std::vector<ReadLine> english,
+std::vector<Observation> merged_readings(std::vector<ReadLine> english,
                                                         const std::vector<std::size_t>& routed,
                                                         std::vector<ReadLine> again) {
   assert(std::is_sorted(routed.begin(), routed.end()));
@@ -47,9 +63,6 @@ std::optional<std::vector<Observation>> merged_readings(std::vector<ReadLine> en
       replacing[best].push_back(std::move(line.observation));
     }
   }
-  for (const std::size_t i : routed)
-    if (replacing[i].empty() && read_as_other_script(english[i])) return std::nullopt;
-
   std::vector<Observation> out;
   for (std::size_t i = 0; i < english.size(); ++i) {
     if (!std::binary_search(routed.begin(), routed.end(), i) || replacing[i].empty()) {

@@ -3,7 +3,6 @@
 // lines of that second reading take their places.
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 #include "tesseract_reader.h"
@@ -18,12 +17,20 @@ bool needs_second_reading(const ReadLine& line);
 // its own, even unsure.
 bool read_as_other_script(const ReadLine& line);
 
+// The `routed` lines English read as another script that no line of `again` overlaps: the page
+// without English's lines fell apart differently there.
+std::vector<std::size_t> missed_other_script(const std::vector<ReadLine>& english,
+                                             const std::vector<std::size_t>& routed,
+                                             const std::vector<ReadLine>& again);
+
+// Whether `a` and `b` overlap.
+bool overlapping(const Observation& a, const Observation& b);
+
 // English's lines with each of the `routed` ones (indices in ascending order) replaced by the
 // lines of `again` that overlap it most, pieces of one row joined; lines of `again` that overlap no
 // routed line go in where they read. A routed line that `again` did not find keeps English's
-// reading when English only was unsure of it; when English read another script there, nothing:
-// the page without English's lines fell apart differently, and is to be read whole.
-std::optional<std::vector<Observation>> merged_readings(std::vector<ReadLine> english,
+// reading.
+std::vector<Observation> merged_readings(std::vector<ReadLine> english,
                                                         const std::vector<std::size_t>& routed,
                                                         std::vector<ReadLine> again);
 

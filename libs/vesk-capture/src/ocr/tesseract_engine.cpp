@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "changed_bands.h"
 #include "line_regions.h"
 #include "second_reading.h"
 #include "tesseract_reader.h"
@@ -84,15 +85,34 @@ class ScreenEngine final : public Engine {
     chinese_screen_ = 2 * other_script > english->size();
     auto again = all_.read(rest);
     if (!again) return std::nullopt;
-    if (auto merged = imp::merged_readings(std::move(*english), routed, std::move(*again))) return merged;
-    auto whole = all_.read(image);
-    if (!whole) return std::nullopt;
-    return observations_of(std::move(*whole));
+    // A line English read as another script that the second reading did not find: the page
+    // without English's lines fell apart differently there. Its rows are read again on their own,
+    // which finds it as the whole page does, for the cost of its rows; what is not found there
+    // either keeps English's reading, as a whole reading would give it.
+    if (const auto missed = imp::missed_other_script(*english, routed, *again); !missed.empty()) {
+      std::vector<imp::PixelBox> boxes;
+      for (const std::size_t i : missed)
+        boxes.push_back(imp::box_of((*english)[i].observation, image.width, image.height, 0));
+      const auto bands = imp::bands_around(boxes, image.height, imp::band_margin(image.height));
+      imp::stack_rows(rest, bands, rows_);
+      auto found = all_.read(rows_);
+      if (!found) return std::nullopt;
+      // Only what stands where a missed line stood: the other lines of those rows are read already.
+      for (ReadLine& line : *found) {
+        line.observation = imp::placed_back(std::move(line.observation), bands, image.height);
+        const bool on_missed = std::any_of(missed.begin(), missed.end(), [&](std::size_t i) {
+          return imp::overlapping(line.observation, (*english)[i].observation);
+        });
+        if (on_missed) again->push_back(std::move(line));
+      }
+    }
+    return imp::merged_readings(std::move(*english), routed, std::move(*again));
   }
 
  private:
   imp::TesseractReader english_;
   imp::TesseractReader all_;
+  CgImage rows_;  // the rows of missed lines, its memory kept from one read to the next
   bool chinese_screen_ = false;  // most lines of the last screen were not English
 };
 
