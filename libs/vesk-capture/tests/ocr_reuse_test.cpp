@@ -257,6 +257,27 @@ TEST(OcrReadingOrder, NewLinesGoWhereTheyRead) {
   EXPECT_EQ(none.size(), 1u);
 }
 
+// A page mostly dark is handed over inverted; one mostly light, or half and half, as it is.
+TEST(OcrDarkToLight, InvertsMostlyDarkPages) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> luma;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"light", {255, 250, 0, 255}, {255, 250, 0, 255}},
+      {"dark", {0, 30, 240, 10}, {255, 225, 15, 245}},
+      {"half and half", {0, 0, 255, 255}, {0, 0, 255, 255}},
+      {"dark grey counts as dark", {127, 127, 127, 200}, {128, 128, 128, 55}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    imp::GreyImage grey{2, 2, c.luma};
+    imp::dark_to_light(grey);
+    EXPECT_EQ(grey.luma, c.expected);
+  }
+}
+
 // Pieces of a row become one line, joined as the script wants; other rows stay as they are.
 TEST(OcrJoinedRows, PiecesOfARowBecomeOneLine) {
   const auto piece = [](const char* text, double x, double y, double w, double confidence) {

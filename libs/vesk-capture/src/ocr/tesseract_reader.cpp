@@ -80,6 +80,7 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
   grey_into(image, grey_);
+  dark_to_light(grey_);
   const GreyImage& grey = grey_;
   api_->SetImage(grey.luma.data(), width, height, 1, width);
   api_->SetSourceResolution(kScreenPpi);
