@@ -57,16 +57,26 @@ class OcrTesseract : public ::testing::Test {
 Engine* OcrTesseract::engine_ = nullptr;
 Engine* OcrTesseract::screen_engine_ = nullptr;
 
+// The lines `engine` reads on a page of "HELLO WORLD" above "QUICK BROWN FOX", when it reads those
+// two; nothing (and a failure) otherwise.
+std::optional<std::vector<NewTextLine>> read_hello_and_fox(Engine& engine, const CgImage& image) {
+  auto lines = imp::recognize_with(engine, image, kDefaultMinTextHeight);
+  EXPECT_TRUE(lines);
+  if (!lines) return std::nullopt;
+  EXPECT_EQ(lines->size(), 2u);
+  if (lines->size() != 2) return std::nullopt;
+  EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
+  EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
+  return lines;
+}
+
 TEST_F(OcrTesseract, ReadsLinesInReadingOrderWithTopLeftBoxes) {
   const int width = 1400, height = 700;
   const CgImage image = render(width, height, {{"HELLO WORLD", 100, 150}, {"QUICK BROWN FOX", 300, 450}});
   for (Engine* engine : {engine_, screen_engine_}) {
     SCOPED_TRACE(engine == engine_ ? "one pass" : "screen");
-    auto lines = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+    auto lines = read_hello_and_fox(*engine, image);
     ASSERT_TRUE(lines);
-    ASSERT_EQ(lines->size(), 2u);
-    EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
-    EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
 
     for (const auto& line : *lines) {
       for (double v : {line.x, line.y, line.w, line.h}) {
@@ -116,11 +126,7 @@ TEST_F(OcrTesseract, ReadsLightTextOnDarkBackgrounds) {
         }
     for (Engine* engine : {engine_, screen_engine_}) {
       SCOPED_TRACE(engine == engine_ ? "one pass" : "screen");
-      auto lines = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
-      ASSERT_TRUE(lines);
-      ASSERT_EQ(lines->size(), 2u);
-      EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
-      EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
+      EXPECT_TRUE(read_hello_and_fox(*engine, image));
     }
   }
 }
