@@ -5,6 +5,13 @@
 // lines in a keyed store. Frames alternate between two screens of 40 lines of 18-pixel text on a
 // 2000x1250 display (ocr_screens.h) that differ in `changed` lines. The counters are CPU
 // milliseconds per frame and the CPU seconds a minute of such frames costs.
+//
+// Figures (8 cores shared with other work, load 20-30, CPU ms per frame; one second a frame):
+//   1 changed line:  324-424 -> 78-99 (recognition 240-333 -> 60-64, encoding 79-85 -> 16-31)
+//   3 changed lines: 345-391 -> 189-230 (recognition 290-319 -> 163-186, encoding 52-68 -> 21-39)
+//   i.e. 3 lines a second: 20.7-23.5 -> 11.3-13.8 s of CPU a minute. Page faults over the run
+//   79,500 -> 31,000. Recognition is the rest: Tesseract's LSTM costs about 55 ms per changed line
+//   of 95 characters here, so a tenth of a core holds about one changed line a second.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
