@@ -86,6 +86,18 @@ class ArchiveReads {
   // The archive's rows: frames, text lines and distinct texts.
   Result<archive::GrowthCounts> growth_counts();
 
+  // ---- the status report's counts ----
+
+  // Every display ever recorded, not only those captured now.
+  Result<std::int64_t> display_count();
+  // Nodes not retired.
+  Result<std::int64_t> live_node_count();
+  // The capture time of the oldest frame that still has its image; none without one.
+  Result<std::optional<std::int64_t>> oldest_image_captured_at();
+  // Frames captured before cutoff_ms that still have their image, and those images' bytes.
+  Result<std::int64_t> image_frames_before(std::int64_t cutoff_ms);
+  Result<std::int64_t> image_bytes_before(std::int64_t cutoff_ms);
+
  protected:
   ArchiveReads() = default;
   ~ArchiveReads() = default;
