@@ -11,14 +11,7 @@ namespace {
 
 using vesk_server::proto::MergeProposal;
 
-class ProposalsProfileTest : public ReadsTest {
- protected:
-  void SetUp() override {
-    ReadsTest::SetUp();
-    now_ = vesk_daemon::now_ms();
-  }
-  std::int64_t now_ = 0;
-};
+class ProposalsProfileTest : public ReadsTest {};
 
 TEST_F(ProposalsProfileTest, OpenProposalsAreListedOldestFirstUpToTheLimit) {
   EXPECT_EQ(send(Request::Proposals{}), Response(Response::Proposals{})) << "no proposal yet";

@@ -17,11 +17,6 @@ constexpr std::string_view kGone = "This relationship is no longer available.";
 
 class RelationsTest : public ReadsTest {
  protected:
-  void SetUp() override {
-    ReadsTest::SetUp();
-    now_ = vesk_daemon::now_ms();
-  }
-
   Response::Relations relations(NodeId node) {
     const auto reply = send(Request::Relations{node.value});
     const auto* r = reply.get_if<Response::Relations>();
@@ -29,7 +24,6 @@ class RelationsTest : public ReadsTest {
     return r ? *r : Response::Relations{};
   }
 
-  std::int64_t now_ = 0;
 };
 
 TEST_F(RelationsTest, NeighboursAreListedWithTheirPhraseAndNeverNamedWhenARuleCoversThem) {

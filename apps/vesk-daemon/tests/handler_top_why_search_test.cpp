@@ -11,18 +11,11 @@ using vesk_server::proto::RankedNode;
 
 class TopWhySearchTest : public ReadsTest {
  protected:
-  void SetUp() override {
-    ReadsTest::SetUp();
-    now_ = vesk_daemon::now_ms();
-  }
-
   std::vector<std::int64_t> ids(const std::vector<RankedNode>& nodes) {
     std::vector<std::int64_t> out;
     for (const auto& n : nodes) out.push_back(n.node_id);
     return out;
   }
-
-  std::int64_t now_ = 0;
 };
 
 TEST_F(TopWhySearchTest, TopServesRankedNodesWithTheirEvidenceAndLeavesOutWhatARuleCovers) {

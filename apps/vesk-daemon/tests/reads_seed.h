@@ -166,6 +166,9 @@ class Seed {
 // The handler over a database the test seeds, with the privacy rules and ranking it reads.
 class ReadsTest : public HandlerTest {
  protected:
+  // The wall clock when the test began; seeded times count back from it.
+  const std::int64_t now_ = vesk_daemon::now_ms();
+
   // Runs `body` with a Seed on the loop thread and gives its result.
   template <class F>
   auto seed(F body) {
