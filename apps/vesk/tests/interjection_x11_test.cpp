@@ -20,7 +20,7 @@
 namespace vesk_app::interjection {
 namespace {
 
-using vesk_app_test::dark_palette;
+using vesk_app_test::window_palette;
 using vesk_app_test::have;
 using vesk_app_test::InterjectionRig;
 using vesk_app_test::pump_until;
@@ -84,8 +84,6 @@ class Desk {
   xcb_connection_t* c_;
   xcb_window_t root_ = XCB_NONE;
 };
-
-QPalette palette_for(bool dark) { return dark ? dark_palette() : QPalette(QColor(0xEF, 0xEF, 0xEF), QColor(0xFA, 0xFA, 0xFB)); }
 
 void shoot(QWidget* window, const std::string& name) {
   const char* dir = std::getenv("VESK_SHOTS_DIR");
@@ -247,7 +245,7 @@ TEST_F(InterjectionX11Test, TheCardNeverTakesTheFocus) {
 TEST_F(InterjectionX11Test, Pictures) {
   for (const bool dark : {false, true}) {
     SCOPED_TRACE(dark ? "dark" : "light");
-    QApplication::setPalette(palette_for(dark));
+    QApplication::setPalette(window_palette(dark));
     const std::string tone = dark ? "-dark" : "-light";
     InterjectionRig rig;
     rig.daemon.on("interjection_signals",
@@ -286,7 +284,9 @@ TEST_F(InterjectionX11Test, Pictures) {
     shoot(controller.digest_window(), "app4-review" + tone);
     rig.daemon.on("interjection_signals", vesk_app_test::signals_reply());
     controller.show_weekly_digest();
-    ASSERT_TRUE(pump_until([&] { return controller.digest_window()->height() == 280; }));
+    ASSERT_TRUE(pump_until([&] {
+      return controller.digest_window()->findChild<InkLabel*>("progress")->text() == "Review complete";
+    }));
     shoot(controller.digest_window(), "app4-review-complete" + tone);
     controller.digest_window()->close();
   }

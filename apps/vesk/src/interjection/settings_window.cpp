@@ -73,7 +73,9 @@ QWidget* InterjectionController::build_settings_window() {
   const auto popup_row = [&](const QString& title, std::initializer_list<int> values, const QString& suffix) {
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
-    InkLabel* label = wrapping_label(title, 12, QFont::Normal, Ink::Colour::text2, 1, 170);
+    auto* label = new InkLabel(title, Ink::Colour::text2);
+    label->setFont(text_styles::font(12, QFont::Normal));
+    label->setMinimumWidth(170);  // a longer title widens its column rather than wrapping away
     auto* box = new QComboBox();
     box->setFixedWidth(170);
     for (int v : values) box->addItem(choice_title(v, suffix), QVariant::fromValue<qlonglong>(v));
