@@ -200,7 +200,7 @@ void InterjectionController::mute_clicked() {
   client_.send(requests::set_interjection_kind_stance(candidate.kind.toStdString(), "muted"),
                [self = QPointer(this), panel, candidate](std::optional<Reply> reply) {
     if (!self) return;
-    const bool confirmed = reply && string_member(*reply, "kind") == "ok";
+    const bool confirmed = is_ok(reply);
     if (confirmed) {
       self->refresh_signals();
       self->report_outcome(QStringLiteral("muted"), candidate.package_id);

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kRowWidth = 624;
 
-bool confirmed(const std::optional<Reply>& reply) { return reply && string_member(*reply, "kind") == "ok"; }
-
 QString choice_title(std::int64_t value, const QString& suffix) {
   return QString::number(value) + QLatin1Char(' ') + suffix;
 }
@@ -243,7 +241,7 @@ void InterjectionController::save_delivery_policy(std::optional<bool> enabled, s
                [self = QPointer(this), e, d, r, o, q](std::optional<Reply> reply) {
     if (!self) return;
     self->settings_pending_ = false;
-    if (confirmed(reply)) {
+    if (is_ok(reply)) {
       policy::store_confirmed(e, d, r, o, q);
       self->set_settings_feedback(QStringLiteral("Policy saved."), false);
     } else {
@@ -314,7 +312,7 @@ void InterjectionController::settings_unmute() {
   for (const QString& kind : signals_.muted) {
     client_.send(requests::set_interjection_kind_stance(kind.toStdString(), std::nullopt),
                  [self = QPointer(this), tally](std::optional<Reply> reply) {
-      if (!confirmed(reply)) tally->failed = true;
+      if (!is_ok(reply)) tally->failed = true;
       if (--tally->outstanding > 0 || !self) return;
       self->settings_pending_ = false;
       if (!tally->failed) {
@@ -337,7 +335,7 @@ void InterjectionController::settings_reset_learning() {
   client_.send(requests::reset_interjection_learning(), [self = QPointer(this)](std::optional<Reply> reply) {
     if (!self) return;
     self->settings_pending_ = false;
-    if (confirmed(reply)) {
+    if (is_ok(reply)) {
       self->record_decision(QStringLiteral("Settings changed \u00B7 learned gates and adoption history were reset"));
       self->set_settings_feedback(QStringLiteral("Learned gates and adoption history reset."), false);
     } else {

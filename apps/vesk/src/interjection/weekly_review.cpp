@@ -16,8 +16,6 @@ constexpr int kFullHeight = 410;
 constexpr int kShortHeight = 280;
 constexpr int kRowWidth = 524;
 
-bool confirmed(const std::optional<Reply>& reply) { return reply && string_member(*reply, "kind") == "ok"; }
-
 }  // namespace
 
 QWidget* InterjectionController::build_digest_window() {
@@ -187,7 +185,7 @@ void InterjectionController::save_digest_decision(const std::optional<QString>& 
   client_.send(requests::set_interjection_kind_stance(item.kind.toStdString(), stance->toStdString()),
                [self = QPointer(this), item, revision](std::optional<Reply> reply) {
     if (!self) return;
-    if (confirmed(reply)) {
+    if (is_ok(reply)) {
       self->refresh_signals();
       return self->send_digest_dismissal(item, revision, true);
     }
@@ -205,7 +203,7 @@ void InterjectionController::send_digest_dismissal(const Candidate& item, const 
     if (!self) return;
     self->refresh_signals();
     if (self->digest_revision_ != revision) return;
-    if (confirmed(reply)) return self->finish_digest_item(item, revision);
+    if (is_ok(reply)) return self->finish_digest_item(item, revision);
     self->digest_pending_ = false;
     self->set_digest_feedback(
         stance_saved ? QStringLiteral("Preference saved. Could not finish this review item; choose Dismiss this item to retry.")
