@@ -1,6 +1,9 @@
 // The interjection engine: start-up, the decision cycle, the semantic and search paths, the gate
 // and the daemon's routing, and the outcome records.
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
+#include <cassert>
 #include <cmath>
 
 #include "vesk_app/environment.h"
@@ -197,6 +200,7 @@ void InterjectionController::related_candidates(const std::vector<std::int64_t>&
   gathering->done = std::move(done);
   for (const std::int64_t id : anchors) {
     client_.send(requests::relations(id), [gathering, context, muted](std::optional<Reply> reply) {
+      assert(QThread::currentThread() == QCoreApplication::instance()->thread());
       if (reply)
         if (const auto edges = object_list(*reply, "edges"))
           for (const Reply* edge : *edges)

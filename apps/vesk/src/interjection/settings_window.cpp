@@ -3,8 +3,11 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QThread>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <cassert>
 #include <cmath>
 
 #include "vesk_app/ink_widgets.h"
@@ -312,6 +315,7 @@ void InterjectionController::settings_unmute() {
   for (const QString& kind : signals_.muted) {
     client_.send(requests::set_interjection_kind_stance(kind.toStdString(), std::nullopt),
                  [self = QPointer(this), tally](std::optional<Reply> reply) {
+      assert(QThread::currentThread() == QCoreApplication::instance()->thread());
       if (!is_ok(reply)) tally->failed = true;
       if (--tally->outstanding > 0 || !self) return;
       self->settings_pending_ = false;
