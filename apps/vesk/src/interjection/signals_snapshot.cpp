@@ -4,35 +4,38 @@
 #include "vesk_app/reply_lists.h"
 
 namespace vesk_app::interjection {
+namespace {
+
+// The first and last element of each non-empty list in a list member; other elements are skipped.
+template <class Visit>
+void for_each_pair(const Reply& reply, std::string_view name, Visit visit) {
+  const JsonArray* rows = any_list(reply, name);
+  if (rows == nullptr) return;
+  for (const JsonValue& entry : *rows)
+    if (const auto* row = std::get_if<JsonArray>(&entry.v); row != nullptr && !row->empty()) visit(row->front(), row->back());
+}
+
+}  // namespace
 
 std::optional<Signals> signals_from(const std::optional<Reply>& reply) {
   if (!reply || reply->empty()) return std::nullopt;
   const auto held = object_list(*reply, "held_back");
   if (!held) return std::nullopt;
   Signals s;
-  if (const JsonArray* counts = any_list(*reply, "counts")) {
-    for (const JsonValue& entry : *counts) {
-      const auto* row = std::get_if<JsonArray>(&entry.v);
-      if (row == nullptr || row->empty()) continue;
-      const auto outcome = text_value(row->front());
-      const auto count = int_value(row->back());
-      if (!outcome || !count) continue;
-      if (*outcome == "shown") s.shown_total = *count;
-      else if (*outcome == "opened") s.opened_total = *count;
-      else if (*outcome == "held_back") s.held_back_total = *count;
-    }
-  }
+  for_each_pair(*reply, "counts", [&](const JsonValue& first, const JsonValue& last) {
+    const auto outcome = text_value(first);
+    const auto count = int_value(last);
+    if (!outcome || !count) return;
+    if (*outcome == "shown") s.shown_total = *count;
+    else if (*outcome == "opened") s.opened_total = *count;
+    else if (*outcome == "held_back") s.held_back_total = *count;
+  });
   s.shown_today = int_member(*reply, "shown_today").value_or(0);
-  if (const JsonArray* stances = any_list(*reply, "stances")) {
-    for (const JsonValue& entry : *stances) {
-      const auto* row = std::get_if<JsonArray>(&entry.v);
-      if (row == nullptr || row->empty()) continue;
-      const auto kind = text_value(row->front());
-      const auto stance = text_value(row->back());
-      if (!kind || !stance) continue;
-      (*stance == "muted" ? s.muted : s.encouraged).insert(QString::fromStdString(*kind));
-    }
-  }
+  for_each_pair(*reply, "stances", [&](const JsonValue& first, const JsonValue& last) {
+    const auto kind = text_value(first);
+    const auto stance = text_value(last);
+    if (kind && stance) (*stance == "muted" ? s.muted : s.encouraged).insert(QString::fromStdString(*kind));
+  });
   for (const Reply* item : *held) {
     const auto id = int_member(*item, "node_id");
     const auto kind = string_member(*item, "item_kind");
