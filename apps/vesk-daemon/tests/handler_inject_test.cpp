@@ -95,6 +95,7 @@ TEST_F(ContextHandlerTest, ScopedContextsAreServedForTheirPlaceOnlyWhileTheirGen
   EXPECT_EQ(second.body->find("Unrelated global task"), std::string::npos) << *second.body;
   ASSERT_TRUE(second.package_id.has_value());
   EXPECT_EQ(filed(*second.package_id).scope_key_hash, scope_key_hash(hint));
+  EXPECT_FALSE(shared_->context_rebuild_wanted.load()) << "a context without transitions asks for no rebuild";
 
   // Another agent and session in the same directory share the place.
   auto other = hint;
@@ -177,6 +178,8 @@ TEST_F(ContextHandlerTest, ABuildFromRulesOrContextsSupersededMeanwhileIsNotInst
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The rebuild that the served transitions asked for has run: nothing else installs meanwhile.
+    wait_for_writes();
     const bool installed = on_loop([&](Daemon& daemon) {
       auto& shared = *daemon.shared;
       const auto rules = rules_with_generation(shared);

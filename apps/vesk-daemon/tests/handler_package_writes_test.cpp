@@ -137,6 +137,34 @@ TEST_F(PackageWritesTest, AnAcknowledgementIsAcceptedUpToSixtySecondsAfterTheDel
   }
 }
 
+TEST_F(PackageWritesTest, OnlyAnAgentDeliveryIsConfirmed) {
+  struct Case {
+    const char* name;
+    bool human;
+    bool confirmed;
+  };
+  const Case cases[] = {{"delivered to the agent", false, true}, {"shown to the person only", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto confirmed = on_loop([&, now = clock_.wall_ms()](Daemon& daemon) {
+      auto engine = daemon.shared->engine.lock();
+      vesk_engine_store::PackageManifest manifest;
+      manifest.package_id = std::string("ctx_") + (c.human ? "human" : "agent");
+      manifest.scope_key_hash = global_agent_scope_hash();
+      manifest.created_at_ms = now;
+      const vesk_engine_store::PackageDelivery delivery{
+          .human = c.human,
+          .route_reason = c.human ? vesk_types::delivery::kReasonHumanDelivery : vesk_types::delivery::kReasonAgentContext,
+          .delivered_at_ms = now};
+      EXPECT_TRUE((*engine)->record_package_delivery_with_transitions(manifest, delivery, {}));
+      const auto result = confirm_agent_delivery(**engine, manifest.package_id, now + 10);
+      EXPECT_TRUE(result.has_value());
+      return result && result->has_value();
+    });
+    EXPECT_EQ(confirmed, c.confirmed);
+  }
+}
+
 TEST_F(PackageWritesTest, WorkScopesAreAnchoredToWhatExists) {
   const auto [session_read_last, task] = on_loop([now = clock_.wall_ms()](Daemon& daemon) {
     ContextSeed seed(daemon.store, now);
