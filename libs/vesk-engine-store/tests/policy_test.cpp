@@ -103,5 +103,19 @@ TEST_F(Policy, KeysValuesAndSourcesOutsideTheirListsAreRefused) {
   EXPECT_TRUE(store().policy_params().value().empty());
 }
 
+TEST_F(Policy, EverySwitchableClassHasAKeyTheTableTakes) {
+  for (std::string_view state_class : kSwitchableClasses) {
+    SCOPED_TRACE(state_class);
+    const auto key = human_switch_key(state_class);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(store().set_policy(*key, 0, "proposal", 1));
+    EXPECT_FALSE(store().policy_allows_human(state_class).value());
+  }
+  for (std::string_view state_class : {"decision", "event", "", "Commitment"}) {
+    SCOPED_TRACE(state_class);
+    EXPECT_FALSE(human_switch_key(state_class));
+  }
+}
+
 }  // namespace
 }  // namespace vesk_engine_store::testing

@@ -144,6 +144,46 @@ TEST_F(BlocklistStore, UserRulesAreAddedListedAndSwitchedBackOn) {
   EXPECT_EQ(store().user_app_blocks().value().size(), 1u);
 }
 
+TEST_F(BlocklistStore, OnlyAnEnabledUserBlockOfTheRightKindIsSwitchedOff) {
+  ASSERT_TRUE(store().add_user_block("com.example.chat", 10));
+  ASSERT_TRUE(store().add_user_website_block("example.com", 10));
+  insert_rule("bundle_id", "com.example.builtin", "block", "builtin", 1);
+  insert_rule("bundle_id", "com.example.allowed", "allow", "user", 1);
+  const auto id_of = [this](std::string_view kind, std::string_view pattern) {
+    return std::get<0>(row_of(kind, pattern).value());
+  };
+  const auto app = id_of("bundle_id", "com.example.chat");
+  const auto site = id_of("url_host", "example.com");
+  const auto builtin = id_of("bundle_id", "com.example.builtin");
+  const auto allowed = db().one<std::int64_t>("SELECT id FROM blocklist_rules WHERE action = 'allow'").value().value();
+
+  struct Case {
+    const char* name;
+    vesk_store::Result<bool> (vesk_store::detail::BlocklistWrites::*remove)(std::int64_t);
+    std::int64_t id;
+    bool removed;
+  };
+  using W = vesk_store::detail::BlocklistWrites;
+  const std::vector<Case> cases = {
+      {"app rule as a website", &W::remove_user_website_block, app, false},
+      {"app rule as a title", &W::remove_user_window_title_block, app, false},
+      {"built-in rule", &W::remove_user_block, builtin, false},
+      {"allow rule", &W::remove_user_block, allowed, false},
+      {"unknown id", &W::remove_user_block, 987654, false},
+      {"app rule", &W::remove_user_block, app, true},
+      {"app rule again", &W::remove_user_block, app, false},
+      {"website rule", &W::remove_user_website_block, site, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((store().*c.remove)(c.id).value(), c.removed);
+  }
+  // The rows stay, switched off; the others are untouched.
+  EXPECT_EQ(std::get<5>(row_of("bundle_id", "com.example.chat").value()), 0);
+  EXPECT_EQ(std::get<5>(row_of("url_host", "example.com").value()), 0);
+  EXPECT_EQ(std::get<5>(row_of("bundle_id", "com.example.builtin").value()), 1);
+}
+
 TEST_F(BlocklistStore, ListsHoldOnlyEnabledUserBlocksOfTheirKindByPattern) {
   for (std::string_view host : {"c.example", "b.example", "A.example", "a2.example"}) {
     ASSERT_TRUE(store().add_user_website_block(host, 10));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store_test_env.h"
 #include "vesk_store/config.h"
@@ -32,6 +34,23 @@ TEST_F(Config, ValuesAreUpsertedAndKeptExactly) {
   EXPECT_EQ(store().config_get("Other.Key").value(), std::nullopt);
   ASSERT_TRUE(store().config_set("empty.key", "", 300));
   EXPECT_EQ(store().config_get("empty.key").value(), "");
+}
+
+TEST_F(Config, ASetOfValuesIsWrittenWholeOrNotAtAll) {
+  ASSERT_TRUE(store().config_set("set.a", "old a", 100));
+  ASSERT_TRUE(store().config_set("set.b", "old b", 100));
+  const std::vector<std::pair<std::string_view, std::string>> values = {{"set.a", "new a"}, {"set.b", "new b"}};
+  ASSERT_TRUE(store().config_set_all(values, 200));
+  EXPECT_EQ(store().config_get("set.a").value(), "new a");
+  EXPECT_EQ(store().config_get("set.b").value(), "new b");
+
+  ASSERT_TRUE(db().exec("CREATE TRIGGER refuse_b BEFORE UPDATE ON config WHEN NEW.key = 'set.b' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  const std::vector<std::pair<std::string_view, std::string>> refused = {{"set.a", "newer a"}, {"set.b", "newer b"}};
+  EXPECT_FALSE(store().config_set_all(refused, 300));
+  ASSERT_TRUE(db().exec("DROP TRIGGER refuse_b"));
+  EXPECT_EQ(store().config_get("set.a").value(), "new a");
+  EXPECT_EQ(store().config_get("set.b").value(), "new b");
 }
 
 TEST_F(Config, InjectionIsOffOnlyForTheExactTextFalse) {

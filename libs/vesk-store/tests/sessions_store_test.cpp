@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "knowledge_fixture.h"
@@ -57,6 +58,20 @@ TEST_F(SessionsTest, ResumesAfterTheHighestStoredOrForgottenPosition) {
   exec(fmt::format("INSERT INTO session_message_tombstones (session_id, seq, forgotten_at_ms) VALUES ({}, 4, 1)",
                   other.session_id));
   EXPECT_EQ(open_session("s-2").next_seq, 5);
+}
+
+TEST_F(SessionsTest, ASessionIsFoundByItsAgentAndIdExactly) {
+  const auto claude = open_session("s-1");
+  const auto codex = open_session("s-1", std::nullopt, "codex");
+  const std::vector<std::tuple<const char*, const char*, std::optional<std::int64_t>>> cases = {
+      {"claude-code", "s-1", claude.session_id}, {"codex", "s-1", codex.session_id},
+      {"Claude-Code", "s-1", std::nullopt},      {"claude-code", "S-1", std::nullopt},
+      {"claude-code", "s-2", std::nullopt},
+  };
+  for (const auto& [agent, external_id, id] : cases) {
+    SCOPED_TRACE(std::string(agent) + " " + external_id);
+    EXPECT_EQ(store().agent_session_id(agent, external_id).value(), id);
+  }
 }
 
 TEST_F(SessionsTest, UpsertKeepsTheFirstCwdAndStartAndTakesTheNewPath) {

@@ -66,7 +66,7 @@ class LoopSteps {
   virtual bool relate_pass_running(const Daemon&) const { return false; }
   virtual void collect_relate_pass(Daemon&, std::int64_t /*now_ms*/) {}
   virtual void start_relate_pass(Daemon&, std::int64_t /*now_ms*/) {}
-  virtual void learning_pass(Daemon&, std::int64_t /*now_ms*/) {}
+  virtual void learning_pass(Daemon& daemon, std::int64_t now_ms);
   virtual bool profile_pass_running(const Daemon&) const { return false; }
   // Whether a new profile was stored.
   virtual bool collect_profile_pass(Daemon&, std::int64_t /*now_ms*/) { return false; }

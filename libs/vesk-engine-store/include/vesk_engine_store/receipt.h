@@ -3,9 +3,11 @@
 // The newest receipt of a transition is its current delivery state. Routes and reason codes are
 // those of vesk_types/delivery_codes.h; reason codes are stored as given.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "vesk_types/delivery_codes.h"
 
@@ -28,5 +30,13 @@ struct PolicyParam {
 
   bool operator==(const PolicyParam&) const = default;
 };
+
+// The state classes that a learned switch can hold back; the policy table takes keys for these
+// alone (its CHECK lists the same three).
+inline constexpr std::array<std::string_view, 3> kSwitchableClasses = {"commitment", "open_question", "blocker"};
+
+// The switch key of a state class, "human.reopened." and the class; none for a class the policy
+// table has no switch for.
+std::optional<std::string> human_switch_key(std::string_view state_class);
 
 }  // namespace vesk_engine_store

@@ -1,4 +1,5 @@
 // The learned switches of the human-delivery policy.
+#include <algorithm>
 #include <string>
 #include <tuple>
 
@@ -33,10 +34,17 @@ Result<std::vector<PolicyParam>> EngineStore::policy_params() {
   return params;
 }
 
+std::optional<std::string> human_switch_key(std::string_view state_class) {
+  if (std::find(kSwitchableClasses.begin(), kSwitchableClasses.end(), state_class) == kSwitchableClasses.end())
+    return std::nullopt;
+  return "human.reopened." + std::string(state_class);
+}
+
 Result<bool> EngineStore::policy_allows_human(std::string_view state_class) {
-  std::string key = "human.reopened.";
-  key += state_class;
-  const auto value = VESK_TRY(conn_.one<std::int64_t>("SELECT value FROM policy_params WHERE key = ?1", key));
+  // A class without a place in the table can hold no switch.
+  const auto key = human_switch_key(state_class);
+  if (!key) return true;
+  const auto value = VESK_TRY(conn_.one<std::int64_t>("SELECT value FROM policy_params WHERE key = ?1", *key));
   return !value || *value != 0;
 }
 

@@ -18,6 +18,14 @@ Result<void> ConfigWrites::config_set(std::string_view key, std::string_view val
   return {};
 }
 
+Result<void> ConfigWrites::config_set_all(std::span<const std::pair<std::string_view, std::string>> values,
+                                          std::int64_t now_ms) {
+  auto tx = VESK_TRY(connection().transaction());
+  for (const auto& [key, value] : values) VESK_TRY(config_set(key, value, now_ms));
+  VESK_TRY(tx.commit());
+  return {};
+}
+
 Result<bool> ConfigReads::injection_enabled() {
   return config::switched_on(VESK_TRY(config_get(config::kInjectionEnabled)));
 }

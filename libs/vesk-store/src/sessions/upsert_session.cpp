@@ -28,8 +28,7 @@ Result<std::optional<sessions::Resume>> SessionsWrites::upsert_agent_session(
                    "ingested_at_ms = excluded.ingested_at_ms",
                    agent, external_id, source_path, cwd, started_at_ms, ingested_at_ms));
 
-  auto id = VESK_TRY(conn.one<std::int64_t>("SELECT id FROM agent_sessions WHERE agent = ?1 AND external_id = ?2",
-                                            agent, external_id));
+  auto id = VESK_TRY(self().agent_session_id(agent, external_id));
   if (!id) {
     return std::unexpected(Error(vesk_base::sqlite::Error{12, 12, "query returned no rows: agent session id"}));
   }

@@ -54,6 +54,11 @@ class BlocklistWrites {
   Result<void> add_user_block(std::string_view bundle_id, std::int64_t now_ms);
   Result<void> add_user_website_block(std::string_view host, std::int64_t now_ms);
   Result<void> add_user_window_title_block(std::string_view phrase, std::int64_t now_ms);
+  // Switches off the user's enabled block rule of that kind with this id (the row stays); false
+  // when no such rule is on: an unknown id, a built-in rule, another kind, or one already off.
+  Result<bool> remove_user_block(std::int64_t rule_id);
+  Result<bool> remove_user_website_block(std::int64_t rule_id);
+  Result<bool> remove_user_window_title_block(std::int64_t rule_id);
 
  protected:
   BlocklistWrites() = default;

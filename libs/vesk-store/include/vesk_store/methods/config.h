@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vesk_store/error.h"
 #include "vesk_store/methods/handles.h"
@@ -41,6 +43,8 @@ class ConfigWrites {
  public:
   // Writes the value and its time, replacing an existing row of the key.
   Result<void> config_set(std::string_view key, std::string_view value, std::int64_t now_ms);
+  // config_set for each (key, value) in order, all or nothing: a failure leaves every key as it was.
+  Result<void> config_set_all(std::span<const std::pair<std::string_view, std::string>> values, std::int64_t now_ms);
 
   // Stores the trimmed secret, replacing the service's row; a blank secret deletes the row.
   Result<void> set_provider_credential(std::string_view service, std::string_view secret, std::int64_t now_ms);

@@ -31,6 +31,8 @@ namespace vesk_store::detail {
 
 class SessionsReads {
  public:
+  // The row id of the agent's session with that id of its own (both matched exactly), or none.
+  Result<std::optional<std::int64_t>> agent_session_id(std::string_view agent, std::string_view external_id);
   // Whether some session was last read completely from this path at exactly this size and time.
   Result<bool> session_source_unchanged(std::string_view source_path, std::int64_t size_bytes, std::int64_t mtime_ns);
   // The working directory of the sessions in which the nodes were sighted most often.
