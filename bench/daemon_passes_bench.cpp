@@ -4,8 +4,9 @@
 // profile and embedding passes, merge proposals, agent-history backfill and project clustering.
 //
 // Each pass is driven through its halves as the loop calls them: the start, then a collect per
-// turn until the answer is filed. `stall_ms` is the longest of those main-thread calls, `main_ms`
-// their sum and `answer_ms` the time from the start to the filed answer (the thread's work). The
+// turn until the answer is filed. `stall_ms` is the longest of those main-thread calls (`start_ms`
+// the start's, `collect_ms` the longest collect's), `main_ms` their sum and `answer_ms` the time
+// from the start to the filed answer (the thread's work). The
 // hosted clients are local stand-ins: the network is never what is measured. The vector length is
 // VESK_BENCH_DIM (4096, the default embedding model's, when unset).
 
@@ -221,16 +222,21 @@ World& world() {
 // The main-thread calls of one pass, timed.
 struct Stalls {
   double longest_ms = 0;
+  double start_ms = 0;
+  double collect_ms = 0;
   double main_ms = 0;
-  void time(const std::function<void()>& call) {
+  double time(const std::function<void()>& call) {
     const auto started = Clock::now();
     call();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     longest_ms = std::max(longest_ms, ms);
     main_ms += ms;
+    return ms;
   }
   void report(benchmark::State& state, Clock::time_point started) const {
     state.counters["stall_ms"] = longest_ms;
+    state.counters["start_ms"] = start_ms;
+    state.counters["collect_ms"] = collect_ms;
     state.counters["main_ms"] = main_ms;
     state.counters["answer_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   }
@@ -242,9 +248,9 @@ void drive(benchmark::State& state, const std::function<void()>& start, const st
   for (auto _ : state) {
     Stalls stalls;
     const auto started = Clock::now();
-    stalls.time(start);
+    stalls.start_ms = stalls.time(start);
     while (running()) {
-      stalls.time(collect);
+      stalls.collect_ms = std::max(stalls.collect_ms, stalls.time(collect));
       // The loop's shortest wait between turns.
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
@@ -289,13 +295,22 @@ void BM_MergeProposals(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeProposals)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The first pass files every transcript; later ones find them unchanged.
+// The hourly backfill as the loop runs it: a first stretch, then one more per turn until the
+// history is in. The first run files every transcript; later ones find them unchanged.
 void BM_Backfill(benchmark::State& state) {
   auto& w = world();
   for (auto _ : state) {
     Stalls stalls;
     const auto started = Clock::now();
-    stalls.time([&] { check(w.steps->backfill(*w.daemon).has_value(), "backfill"); });
+    stalls.start_ms = stalls.time([&] { check(w.steps->backfill(*w.daemon).has_value(), "backfill"); });
+    std::uint64_t turns = 0;
+    for (;;) {
+      const double ms = stalls.time([&] { w.steps->collect_background(*w.daemon, kNow); });
+      stalls.collect_ms = std::max(stalls.collect_ms, ms);
+      ++turns;
+      if (!w.steps->backfill_continues()) break;
+    }
+    state.counters["turns"] = static_cast<double>(turns);
     stalls.report(state, started);
   }
 }

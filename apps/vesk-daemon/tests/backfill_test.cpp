@@ -94,6 +94,32 @@ TEST_F(BackfillTest, AGrownTranscriptResumesAfterItsLastStoredMessage) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM session_messages"), 4);
 }
 
+TEST_F(BackfillTest, ASpentBudgetStopsBetweenMessagesAndTheNextPassResumes) {
+  const auto path = transcript("s1");
+  for (int i = 1; i <= 5; ++i) {
+    append(path, {claude("user", fmt::format("2025-03-04T05:0{}:00.000Z", i), fmt::format("Then ACME-{}", i))});
+  }
+  std::uint64_t sightings = 0;
+  int passes = 0;
+  for (bool complete = false; !complete; ++passes) {
+    ASSERT_LT(passes, 10);
+    // Two messages' worth of budget per pass.
+    int asked = 0;
+    std::ostringstream out;
+    auto report = backfill_into(store(), false, now(), out, [&asked] { return asked++ >= 2; });
+    ASSERT_TRUE(report) << report.error().text();
+    sightings += report->sightings_written;
+    complete = report->complete;
+  }
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(sightings, 5u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM session_messages"), 5);
+  // Stamped once read to its end: the next pass does not open it.
+  std::ostringstream out;
+  EXPECT_EQ(backfill_into(store(), false, now(), out, [] { return true; })->sightings_written, 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM session_messages"), 5);
+}
+
 TEST_F(BackfillTest, RefusedAndForgottenSessionsAreSkippedEveryPass) {
   append(transcript("secret"), {claude("user", "2025-03-04T05:06:07.000Z", "ACME-7", "/work/secret-client")});
   append(transcript("kept"), {claude("user", "2025-03-04T05:06:07.000Z", "ACME-8")});

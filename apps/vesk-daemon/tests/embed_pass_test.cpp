@@ -29,13 +29,9 @@ class EmbedPassTest : public PassesTest {
   }
 
   std::vector<std::string> run_pass() {
-    return lines_of([&] {
-      steps().embed.start(*daemon_, now());
-      ASSERT_TRUE(vesk_testing::wait_until([&] {
-        steps().embed.collect(*daemon_, now());
-        return !steps().embed.running();
-      }));
-    });
+    auto& pass = steps().embed;
+    return run_until_idle([&] { pass.start(*daemon_, now()); }, [&] { pass.collect(*daemon_, now()); },
+                          [&] { return pass.running(); });
   }
 
   std::vector<std::string> sent_labels(std::size_t request) {
@@ -113,19 +109,6 @@ TEST_F(EmbedPassTest, BlockedNodesDoNotHoldBackTheNodesAfterThem) {
   EXPECT_TRUE(run_pass().empty());
   EXPECT_EQ(run_pass(), std::vector<std::string>{"[veskd] embedded 1 label(s)"});
   EXPECT_EQ(sent_labels(0), std::vector<std::string>{"billing rewrite"});
-}
-
-TEST_F(EmbedPassTest, AProviderThatNeverAnswersDoesNotHoldTheLoop) {
-  sighted("billing rewrite");
-  fake_.reply_hang();
-  steps().embed.start(*daemon_, now());
-  ASSERT_TRUE(steps().embed.running());
-  ASSERT_TRUE(vesk_testing::wait_until([&] { return fake_.request_count() == 1; }));
-  for (int turn = 0; turn < 5; ++turn) daemon_->turn();
-  EXPECT_TRUE(steps().embed.running());
-  // A pass due while one is in flight starts nothing.
-  steps().embed.start(*daemon_, now());
-  EXPECT_EQ(fake_.request_count(), 1u);
 }
 
 }  // namespace

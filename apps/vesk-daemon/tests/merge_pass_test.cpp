@@ -4,6 +4,7 @@
 
 #include "passes_fixture.h"
 #include "vesk_store/knowledge/node.h"
+#include "vesk_store/testing.h"
 
 namespace vesk_daemon::testing {
 namespace {
@@ -26,13 +27,9 @@ class MergePassTest : public PassesTest {
   }
 
   std::vector<std::string> run_pass() {
-    return lines_of([&] {
-      steps().merges.start(*daemon_, now());
-      ASSERT_TRUE(vesk_testing::wait_until([&] {
-        steps().merges.collect(*daemon_, now());
-        return !steps().merges.running();
-      }));
-    });
+    auto& pass = steps().merges;
+    return run_until_idle([&] { pass.start(*daemon_, now()); }, [&] { pass.collect(*daemon_, now()); },
+                          [&] { return pass.running(); });
   }
 };
 
@@ -49,6 +46,28 @@ TEST_F(MergePassTest, AlikeVectorsAreProposedOnceAndAliasesEveryPass) {
   with_vector("authn", {1, 0, 0.01F}, 20);
   // The alias pair, and the new vector with both of its look-alikes.
   EXPECT_EQ(run_pass(), std::vector<std::string>{"[veskd] 3 merge proposal(s) \u2014 none applied"});
+}
+
+TEST_F(MergePassTest, ManyPairsAreRecordedAFewPerTurnAndReportedOnce) {
+  for (int i = 0; i < 4; ++i) with_vector("auth " + std::to_string(i), {1, 0.01F * static_cast<float>(i), 0}, 10);
+  MergePass pass(reader_, embed_config_.model, kMergeVectorsPerPass, 2);
+  auto proposals = [&] {
+    return vesk_store::testing::connection_of(store())
+        .one<std::int64_t>("SELECT COUNT(*) FROM merge_candidates")
+        .value()
+        .value_or(-1);
+  };
+  std::vector<std::int64_t> recorded;
+  const auto lines = run_until_idle([&] { pass.start(*daemon_, now()); },
+                                    [&] {
+                                      pass.collect(*daemon_, now());
+                                      if (proposals() > 0 && (recorded.empty() || recorded.back() != proposals())) {
+                                        recorded.push_back(proposals());
+                                      }
+                                    },
+                                    [&] { return pass.running(); });
+  EXPECT_EQ(lines, std::vector<std::string>{"[veskd] 6 merge proposal(s) \u2014 none applied"});
+  EXPECT_EQ(recorded, (std::vector<std::int64_t>{2, 4, 6}));
 }
 
 }  // namespace

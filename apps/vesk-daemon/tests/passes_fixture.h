@@ -137,19 +137,18 @@ class PassesTest : public ::testing::Test {
   }
 
   // The status lines written while `body` runs.
-  static std::vector<std::string> lines_of(const std::function<void()>& body) {
-    ::testing::internal::CaptureStderr();
-    body();
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-      const std::size_t end = text.find('\n', from);
-      lines.push_back(text.substr(from, end - from));
-      if (end == std::string::npos) break;
-      from = end + 1;
-    }
-    return lines;
+  static std::vector<std::string> lines_of(const std::function<void()>& body) { return stderr_lines_of(body); }
+
+  // The status lines of one pass: started, then collected until it is idle again.
+  std::vector<std::string> run_until_idle(const std::function<void()>& start, const std::function<void()>& collect,
+                                          const std::function<bool()>& running) {
+    return lines_of([&] {
+      start();
+      ASSERT_TRUE(vesk_testing::wait_until([&] {
+        collect();
+        return !running();
+      }));
+    });
   }
 
   // The backfill of the hourly turn reads agent history below HOME: an empty one.

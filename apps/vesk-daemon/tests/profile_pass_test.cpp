@@ -35,14 +35,11 @@ class ProfilePassTest : public PassesTest {
 
   // Starts a pass and collects its reply; whether a profile was stored, and the lines.
   std::pair<bool, std::vector<std::string>> run_pass() {
+    auto& pass = steps().profile;
     bool stored = false;
-    auto lines = lines_of([&] {
-      steps().profile.start(*daemon_, now());
-      ASSERT_TRUE(vesk_testing::wait_until([&] {
-        stored = steps().profile.collect(*daemon_, now()) || stored;
-        return !steps().profile.running();
-      }));
-    });
+    auto lines = run_until_idle([&] { pass.start(*daemon_, now()); },
+                                [&] { stored = pass.collect(*daemon_, now()) || stored; },
+                                [&] { return pass.running(); });
     return {stored, lines};
   }
 

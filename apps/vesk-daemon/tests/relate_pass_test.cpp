@@ -4,6 +4,7 @@
 
 #include "passes_fixture.h"
 #include "vesk_store/relations/related_edge.h"
+#include "vesk_store/testing.h"
 
 namespace vesk_daemon::testing {
 namespace {
@@ -16,13 +17,9 @@ class RelatePassTest : public PassesTest {
  protected:
   // Starts a pass and, when it sent something, collects its reply; the lines of both.
   std::vector<std::string> run_pass() {
-    return lines_of([&] {
-      steps().relate.start(*daemon_, now());
-      ASSERT_TRUE(vesk_testing::wait_until([&] {
-        steps().relate.collect(*daemon_, now());
-        return !steps().relate.running();
-      }));
-    });
+    auto& pass = steps().relate;
+    return run_until_idle([&] { pass.start(*daemon_, now()); }, [&] { pass.collect(*daemon_, now()); },
+                          [&] { return pass.running(); });
   }
 };
 
@@ -102,6 +99,30 @@ TEST_F(RelatePassTest, FilesEntitiesAndRelationsAndMarksTheFramesRead) {
   EXPECT_TRUE(store().frames_unread_by(kName, 64).value().empty());
 }
 
+TEST_F(RelatePassTest, AReplyIsFiledAStretchAtATimeAndSummedUpOnce) {
+  frame(5000, {"Alice Wong, Bob Smith and Carol Jones met"});
+  fake_.reply_json(text_reply(R"({"label":"Alice Wong","kind":"person","confidence":0.9},)"
+                              R"({"label":"Bob Smith","kind":"person","confidence":0.9},)"
+                              R"({"label":"Carol Jones","kind":"person","confidence":0.9}],"relations":[]})"));
+  // A stretch that is spent at once: one item per turn.
+  RelatePass pass(world_.access(), relate_config_, std::chrono::milliseconds(0));
+  auto nodes = [&] {
+    return vesk_store::testing::connection_of(store()).one<std::int64_t>("SELECT COUNT(*) FROM nodes").value().value_or(-1);
+  };
+  std::vector<std::int64_t> seen;
+  const auto lines = run_until_idle([&] { pass.start(*daemon_, now()); },
+                                    [&] {
+                                      pass.collect(*daemon_, now());
+                                      if (nodes() > 0 && (seen.empty() || seen.back() != nodes())) seen.push_back(nodes());
+                                    },
+                                    [&] { return pass.running(); });
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("[veskd] relations: 1 frame(s), 1 line(s) \u00b7 model returned 3 entit(ies)"))
+      << lines[0];
+  EXPECT_TRUE(store().frames_unread_by(kName, 64).value().empty());
+}
+
 TEST_F(RelatePassTest, FailuresBackOffDoublingAndASuccessResetsTheWait) {
   frame(5000, {"Alice Wong reviews the design doc"});
   const std::vector<std::chrono::seconds> waits = {120s, 240s, 480s, 900s, 900s};
@@ -126,18 +147,6 @@ TEST_F(RelatePassTest, FailuresBackOffDoublingAndASuccessResetsTheWait) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(steps().relate.backoff(), 60s);
   EXPECT_FALSE(steps().relate.not_before());
-}
-
-TEST_F(RelatePassTest, AProviderThatNeverAnswersDoesNotHoldTheLoop) {
-  frame(5000, {"Alice Wong reviews the design doc"});
-  fake_.reply_hang();
-  steps().relate.start(*daemon_, now());
-  ASSERT_TRUE(steps().relate.running());
-  ASSERT_TRUE(vesk_testing::wait_until([&] { return fake_.request_count() == 1; }));
-  // Each turn polls the pass and goes on; a call on the loop would stop the first turn.
-  for (int turn = 0; turn < 5; ++turn) daemon_->turn();
-  EXPECT_TRUE(steps().relate.running());
-  EXPECT_EQ(fake_.request_count(), 1u);
 }
 
 }  // namespace

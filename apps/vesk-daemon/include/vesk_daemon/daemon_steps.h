@@ -2,15 +2,18 @@
 // profile, embeddings, merge proposals, agent-history backfill, project clustering) beside them.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "vesk_daemon/keychain_access.h"
 #include "vesk_daemon/loop_steps.h"
+#include "vesk_daemon/passes/backfill.h"
 #include "vesk_daemon/passes/embed_pass.h"
 #include "vesk_daemon/passes/merge_pass.h"
 #include "vesk_daemon/passes/profile_pass.h"
 #include "vesk_daemon/passes/projects_pass.h"
 #include "vesk_daemon/passes/relate_pass.h"
+#include "vesk_daemon/passes/stretch.h"
 #include "vesk_daemon/passes/shared_reader.h"
 #include "vesk_embed/hosted.h"
 #include "vesk_relate/hosted/config.h"
@@ -84,6 +87,8 @@ class DaemonSteps final : public LoopSteps {
   }
 
   LoopSteps& inner() { return *inner_; }
+  // Whether the last stretch of the backfill left more to read on the next turn.
+  bool backfill_continues() const { return backfill_continues_; }
 
   RelatePass relate;
   ProfilePass profile;
@@ -92,7 +97,12 @@ class DaemonSteps final : public LoopSteps {
   ProjectsPass projects;
 
  private:
+  // One stretch of the backfill: a large history goes in over several turns.
+  Result<BackfillReport> backfill_slice(Daemon& daemon);
+
   std::unique_ptr<LoopSteps> inner_;
+  // The hourly backfill ran out of its slice: the next turns go on with it.
+  bool backfill_continues_ = false;
 };
 
 }  // namespace vesk_daemon

@@ -16,9 +16,6 @@ namespace vesk_daemon {
 template <class Reply>
 class OffLoop {
  public:
-  // What a poll found.
-  enum class Polled { idle, pending, answered, ended_without_answer };
-
   // Present exactly while a piece of work is in flight.
   bool running() const { return rx_.has_value(); }
 
@@ -43,6 +40,17 @@ class OffLoop {
     return true;
   }
 
+  // The answer when it has come, without waiting; `lost` runs when the thread ended without one.
+  std::optional<Reply> take(const std::function<void()>& lost) {
+    std::optional<Reply> answer;
+    if (poll(answer) == Polled::ended_without_answer) lost();
+    return answer;
+  }
+
+ private:
+  // What a poll found.
+  enum class Polled { idle, pending, answered, ended_without_answer };
+
   // Takes the answer when there is one, without waiting; an answer or a thread that ended without
   // one leaves nothing in flight.
   Polled poll(std::optional<Reply>& answer) {
@@ -58,7 +66,6 @@ class OffLoop {
     return Polled::ended_without_answer;
   }
 
- private:
   std::optional<vesk_base::channel::Receiver<Reply>> rx_;
 };
 

@@ -13,6 +13,7 @@
 #include "vesk_daemon/keychain_access.h"
 #include "vesk_daemon/loop_clock.h"
 #include "vesk_daemon/passes/off_loop.h"
+#include "vesk_daemon/passes/stretch.h"
 #include "vesk_relate/batch.h"
 #include "vesk_relate/error.h"
 #include "vesk_relate/extractor.h"
@@ -22,6 +23,7 @@
 namespace vesk_daemon {
 
 class Daemon;
+struct RelateFiling;
 
 // What the extraction thread sends back, once.
 struct RelateReply {
@@ -49,12 +51,18 @@ inline constexpr std::chrono::seconds kRelateBackoffMax{900};
 class RelatePass {
  public:
   // `config` is what a credential found while the daemon runs is used with; `access` reaches it.
-  explicit RelatePass(KeychainAccess access = KeychainAccess::system(), vesk_relate::hosted::Config config = {});
+  // A reply is filed a stretch of `stretch` at a time.
+  explicit RelatePass(KeychainAccess access = KeychainAccess::system(), vesk_relate::hosted::Config config = {},
+                      std::chrono::milliseconds stretch = kStretch);
+  ~RelatePass();
+  RelatePass(RelatePass&&) noexcept;
+  RelatePass& operator=(RelatePass&&) = delete;
 
-  bool running() const { return thread_.running(); }
+  // While the thread works and while its reply is being filed.
+  bool running() const { return thread_.running() || filing_ != nullptr; }
   // Checks the tier, picks the extractor, builds a batch and hands it to a new extraction thread.
   void start(Daemon& daemon, std::int64_t now_ms);
-  // Files the reply when it has come; nothing while the thread still works.
+  // Files the next stretch of the reply once it has come; nothing while the thread still works.
   void collect(Daemon& daemon, std::int64_t now_ms);
 
   std::chrono::seconds backoff() const { return backoff_; }
@@ -62,11 +70,12 @@ class RelatePass {
 
  private:
   std::shared_ptr<const vesk_relate::RelationExtractor> choose_extractor(Daemon& daemon);
-  void file(Daemon& daemon, RelateReply& reply, std::int64_t now_ms);
 
   KeychainAccess access_;
   vesk_relate::hosted::Config config_;
+  std::chrono::milliseconds stretch_;
   OffLoop<RelateReply> thread_;
+  std::unique_ptr<RelateFiling> filing_;  // the reply being filed
   std::chrono::seconds backoff_ = kRelateBackoffStart;
   std::optional<LoopClock::Instant> not_before_;
 };

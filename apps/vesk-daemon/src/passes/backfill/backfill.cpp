@@ -40,6 +40,7 @@ struct Source {
 
 struct Counters {
   sessions::ScanReport scan;
+  bool stopped = false;  // the budget ran out
   std::uint64_t resumed = 0;
   std::uint64_t unchanged = 0;
   std::uint64_t refused = 0;
@@ -96,7 +97,7 @@ Result<void> scan_message(vesk_store::Store& store, const sessions::SessionFile&
 
 // One transcript: parsed, checked against the rules and the forgotten list, its new messages filed.
 Result<void> read_file(vesk_store::Store& store, const vesk_store::blocklist::Blocklist& rules, const Source& source,
-                       std::int64_t now_ms, Counters& counters) {
+                       std::int64_t now_ms, const BackfillBudget& spent, Counters& counters) {
   const std::string path_text = source.path.string();
   const auto stamp = stamp_of(source.path);
   if (stamp && VESK_TRY(store.session_source_unchanged(path_text, stamp->first, stamp->second))) {
@@ -124,6 +125,10 @@ Result<void> read_file(vesk_store::Store& store, const vesk_store::blocklist::Bl
 
   for (const auto& message : file->messages) {
     if (static_cast<std::int64_t>(message.seq) < resume->next_seq) continue;
+    if (spent && spent()) {
+      counters.stopped = true;
+      return {};  // not stamped: the next pass resumes after the last stored message
+    }
     const auto inserted = VESK_TRY(store.insert_session_message(resume->session_id,
                                                                 static_cast<std::int64_t>(message.seq), message.role,
                                                                 message.text, message.observed_at_ms));
@@ -136,7 +141,8 @@ Result<void> read_file(vesk_store::Store& store, const vesk_store::blocklist::Bl
 
 }  // namespace
 
-Result<BackfillReport> backfill_into(vesk_store::Store& store, bool verbose, std::int64_t now_ms, std::ostream& out) {
+Result<BackfillReport> backfill_into(vesk_store::Store& store, bool verbose, std::int64_t now_ms, std::ostream& out,
+                                     const BackfillBudget& spent) {
   const auto rules = VESK_TRY(store.load_blocklist());
 
   const std::array<std::tuple<std::optional<std::filesystem::path>, std::string_view, Parser>, 2> roots{{
@@ -154,7 +160,10 @@ Result<BackfillReport> backfill_into(vesk_store::Store& store, bool verbose, std
   }
   counters.scan.files = files.size();
 
-  for (const auto& source : files) VESK_TRY(read_file(store, rules, source, now_ms, counters));
+  for (const auto& source : files) {
+    VESK_TRY(read_file(store, rules, source, now_ms, spent, counters));
+    if (counters.stopped) break;
+  }
 
   if (verbose) {
     out << fmt::format("\nfiles {}  sessions {}  messages {}  resumed {}\nunrecognised records {}  malformed lines {}\n",
@@ -169,11 +178,11 @@ Result<BackfillReport> backfill_into(vesk_store::Store& store, bool verbose, std
     }
     out << fmt::format("nodes touched {}  sightings written {}\n", counters.nodes_touched, counters.sightings_written);
   }
-  if (counters.unchanged < counters.scan.files && counters.scan.sessions == 0) {
+  if (!counters.stopped && counters.unchanged < counters.scan.files && counters.scan.sessions == 0) {
     status_line(fmt::format("NOTHING PARSED from {} session file(s) \u2014 that is a format change, not an empty machine",
                             counters.scan.files - counters.unchanged));
   }
-  return BackfillReport{counters.scan.sessions, counters.sightings_written};
+  return BackfillReport{counters.scan.sessions, counters.sightings_written, !counters.stopped};
 }
 
 }  // namespace vesk_daemon

@@ -15,9 +15,7 @@ bool url_char(char c) {
 }
 
 void take_url(std::string_view word, std::vector<std::string>& out) {
-  const bool http = word.starts_with("http://") && word.size() >= 7;
-  const bool https = word.starts_with("https://") && word.size() >= 8;
-  if (!http && !https) return;
+  if (!word.starts_with("http://") && !word.starts_with("https://")) return;
   std::size_t end = 0;
   while (end < word.size() && url_char(word[end])) ++end;
   std::string_view url = word.substr(0, end);

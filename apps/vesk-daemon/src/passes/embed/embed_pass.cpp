@@ -75,17 +75,9 @@ void EmbedPass::start(Daemon& daemon, std::int64_t /*now_ms*/) {
 }
 
 void EmbedPass::collect(Daemon& daemon, std::int64_t now_ms) {
-  std::optional<EmbedReply> reply;
-  switch (thread_.poll(reply)) {
-    case OffLoop<EmbedReply>::Polled::idle:
-    case OffLoop<EmbedReply>::Polled::pending:
-      return;
-    case OffLoop<EmbedReply>::Polled::ended_without_answer:
-      status_line("embedding failed: the embedding thread ended without answering");
-      return;
-    case OffLoop<EmbedReply>::Polled::answered:
-      break;
-  }
+  auto reply =
+      thread_.take([] { status_line("embedding failed: the embedding thread ended without answering"); });
+  if (!reply) return;
   if (!reply->result) {
     status_line(fmt::format("embedding failed: {}", reply->result.error().message()));
     return;

@@ -3,6 +3,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cassert>
+#include <span>
+
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/status_line.h"
 
@@ -15,14 +19,20 @@ MergeFindings find_merge_pairs(vesk_store::StoreReader& store, std::string_view 
               vesk_graph::merge::embedding_pairs_after(store, model, after, limit, kMergeThreshold))};
 }
 
-MergePass::MergePass(SharedReader reader, std::string model, std::size_t vectors_per_pass)
-    : reader_(std::move(reader)), model_(std::move(model)), vectors_per_pass_(vectors_per_pass) {}
+MergePass::MergePass(SharedReader reader, std::string model, std::size_t vectors_per_pass,
+                     std::size_t records_per_turn)
+    : reader_(std::move(reader)),
+      model_(std::move(model)),
+      vectors_per_pass_(vectors_per_pass),
+      records_per_turn_(records_per_turn) {
+  assert(records_per_turn_ > 0);
+}
 
 void MergePass::start(Daemon& daemon, std::int64_t now_ms) {
   if (running()) return;
   if (!reader_) {
-    auto found = find_merge_pairs(daemon.store, model_, cursor_, vectors_per_pass_);
-    record(daemon, found, now_ms);
+    begin(find_merge_pairs(daemon.store, model_, cursor_, vectors_per_pass_));
+    record_some(daemon, now_ms);
     return;
   }
   const bool started = thread_.start([reader = reader_, model = model_, after = cursor_,
@@ -38,46 +48,60 @@ void MergePass::start(Daemon& daemon, std::int64_t now_ms) {
 }
 
 void MergePass::collect(Daemon& daemon, std::int64_t now_ms) {
-  std::optional<MergeFindings> found;
-  switch (thread_.poll(found)) {
-    case OffLoop<MergeFindings>::Polled::idle:
-    case OffLoop<MergeFindings>::Polled::pending:
-      return;
-    case OffLoop<MergeFindings>::Polled::ended_without_answer:
-      status_line("merge proposals failed: the search thread ended without answering");
-      return;
-    case OffLoop<MergeFindings>::Polled::answered:
-      break;
+  if (!recording_) {
+    auto found =
+        thread_.take([] { status_line("merge proposals failed: the search thread ended without answering"); });
+    if (!found) return;
+    begin(std::move(*found));
   }
-  record(daemon, *found, now_ms);
+  record_some(daemon, now_ms);
 }
 
-void MergePass::record(Daemon& daemon, MergeFindings& found, std::int64_t now_ms) {
-  std::size_t total = 0;
-  // Each kind is recorded on its own: a failure of one leaves the other's count.
-  const auto record_pairs = [&](const Result<std::vector<vesk_graph::merge::Pair>>& pairs,
-                                std::string_view method) -> Result<std::size_t> {
-    if (!pairs) return std::unexpected(pairs.error());
-    auto recorded = vesk_graph::merge::propose(daemon.store, *pairs, method, now_ms);
-    if (!recorded) return std::unexpected(Error(recorded.error()));
-    return *recorded;
+void MergePass::begin(MergeFindings found) {
+  Recording recording;
+  if (found.alias) {
+    recording.alias = std::move(*found.alias);
+  } else {
+    status_line(fmt::format("merge proposals failed: {}", found.alias.error().text()));
+  }
+  if (found.embedding) {
+    recording.by_vector = std::move(found.embedding->pairs);
+    recording.reached = found.embedding->reached;
+  } else {
+    status_line(fmt::format("embedding merge proposals failed: {}", found.embedding.error().text()));
+  }
+  recording_ = std::move(recording);
+}
+
+void MergePass::record_some(Daemon& daemon, std::int64_t now_ms) {
+  assert(recording_);
+  Recording& r = *recording_;
+  std::size_t budget = records_per_turn_;
+  // Records the next pairs of one kind within the budget; a failure drops the rest of that kind.
+  const auto step = [&](std::vector<vesk_graph::merge::Pair>& pairs, std::size_t& done, std::string_view method,
+                        std::string_view failed) {
+    const std::size_t take = std::min(budget, pairs.size() - done);
+    if (take == 0) return true;
+    auto recorded = vesk_graph::merge::propose(daemon.store, std::span(pairs).subspan(done, take), method, now_ms);
+    if (!recorded) {
+      status_line(fmt::format("{}: {}", failed, Error(recorded.error()).text()));
+      done = pairs.size();
+      return false;
+    }
+    r.total += *recorded;
+    done += take;
+    budget -= take;
+    return true;
   };
-  if (auto by_alias = record_pairs(found.alias, vesk_graph::merge::kAliasMethod)) {
-    total += *by_alias;
-  } else {
-    status_line(fmt::format("merge proposals failed: {}", by_alias.error().text()));
+  (void)step(r.alias, r.alias_done, vesk_graph::merge::kAliasMethod, "merge proposals failed");
+  if (!step(r.by_vector, r.vector_done, vesk_graph::merge::kEmbeddingMethod, "embedding merge proposals failed")) {
+    // A scan whose pairs were not all recorded is scanned again.
+    r.reached.reset();
   }
-  Result<std::vector<vesk_graph::merge::Pair>> scanned =
-      found.embedding ? Result<std::vector<vesk_graph::merge::Pair>>(std::move(found.embedding->pairs))
-                      : std::unexpected(found.embedding.error());
-  if (auto by_vector = record_pairs(scanned, vesk_graph::merge::kEmbeddingMethod)) {
-    total += *by_vector;
-    // Only a scan whose pairs are recorded moves on; a failed one is scanned again.
-    cursor_ = found.embedding->reached;
-  } else {
-    status_line(fmt::format("embedding merge proposals failed: {}", by_vector.error().text()));
-  }
-  if (total > 0) status_line(fmt::format("{} merge proposal(s) \u2014 none applied", total));
+  if (r.alias_done < r.alias.size() || r.vector_done < r.by_vector.size()) return;
+  if (r.reached) cursor_ = *r.reached;
+  if (r.total > 0) status_line(fmt::format("{} merge proposal(s) \u2014 none applied", r.total));
+  recording_.reset();
 }
 
 }  // namespace vesk_daemon

@@ -90,17 +90,8 @@ void ProfilePass::start(Daemon& daemon, std::int64_t now_ms) {
 }
 
 bool ProfilePass::collect(Daemon& daemon, std::int64_t now_ms) {
-  std::optional<ProfileReply> reply;
-  switch (thread_.poll(reply)) {
-    case OffLoop<ProfileReply>::Polled::idle:
-    case OffLoop<ProfileReply>::Polled::pending:
-      return false;
-    case OffLoop<ProfileReply>::Polled::ended_without_answer:
-      say("the writing thread ended without answering");
-      return false;
-    case OffLoop<ProfileReply>::Polled::answered:
-      break;
-  }
+  auto reply = thread_.take([] { say("the writing thread ended without answering"); });
+  if (!reply) return false;
   if (!reply->result) {
     say(fmt::format("writing failed: {}", reply->result.error().message()));
     return false;

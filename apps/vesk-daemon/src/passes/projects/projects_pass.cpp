@@ -27,16 +27,9 @@ void ProjectsPass::start(Daemon& daemon) {
 
 std::optional<Result<ProjectsWritten>> ProjectsPass::collect(Daemon& daemon) {
   if (ready_) return std::exchange(ready_, std::nullopt);
-  std::optional<Result<std::vector<vesk_graph::cluster::Cluster>>> found;
-  switch (thread_.poll(found)) {
-    case OffLoop<Result<std::vector<vesk_graph::cluster::Cluster>>>::Polled::idle:
-    case OffLoop<Result<std::vector<vesk_graph::cluster::Cluster>>>::Polled::pending:
-      return std::nullopt;
-    case OffLoop<Result<std::vector<vesk_graph::cluster::Cluster>>>::Polled::ended_without_answer:
-      return Result<ProjectsWritten>(std::unexpected(Error("the clustering thread ended without answering")));
-    case OffLoop<Result<std::vector<vesk_graph::cluster::Cluster>>>::Polled::answered:
-      break;
-  }
+  std::optional<Result<ProjectsWritten>> lost;
+  auto found = thread_.take([&] { lost = std::unexpected(Error("the clustering thread ended without answering")); });
+  if (!found) return lost;
   if (!*found) return Result<ProjectsWritten>(std::unexpected(found->error()));
   auto written = vesk_graph::cluster::write_projects(daemon.store, **found, daemon.clock.wall_ms());
   if (!written) return Result<ProjectsWritten>(std::unexpected(Error(written.error())));

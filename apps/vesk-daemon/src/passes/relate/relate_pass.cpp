@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "passes/relate/relate_filing.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/relations/relate_batch.h"
 #include "vesk_daemon/shared_state.h"
@@ -23,8 +24,11 @@ void say(std::string_view text) { status_line(fmt::format("relations: {}", text)
 
 }  // namespace
 
-RelatePass::RelatePass(KeychainAccess access, vesk_relate::hosted::Config config)
-    : access_(std::move(access)), config_(std::move(config)) {}
+RelatePass::RelatePass(KeychainAccess access, vesk_relate::hosted::Config config, std::chrono::milliseconds stretch)
+    : access_(std::move(access)), config_(std::move(config)), stretch_(stretch) {}
+
+RelatePass::~RelatePass() = default;
+RelatePass::RelatePass(RelatePass&&) noexcept = default;
 
 std::shared_ptr<const vesk_relate::RelationExtractor> RelatePass::choose_extractor(Daemon& daemon) {
   // A credential entered while the daemon runs is used by the next pass, without a restart.
@@ -90,17 +94,16 @@ void RelatePass::start(Daemon& daemon, std::int64_t now_ms) {
 }
 
 void RelatePass::collect(Daemon& daemon, std::int64_t now_ms) {
-  std::optional<RelateReply> reply;
-  switch (thread_.poll(reply)) {
-    case OffLoop<RelateReply>::Polled::idle:
-    case OffLoop<RelateReply>::Polled::pending:
-      return;
-    case OffLoop<RelateReply>::Polled::ended_without_answer:
-      say("the extraction thread ended without answering \u2014 the batch is lost and its frames stay unread");
-      return;
-    case OffLoop<RelateReply>::Polled::answered:
-      break;
+  if (filing_) {
+    if (!filing_->file_some(daemon, stretch_spent(stretch_))) return;
+    filing_->finish(daemon);
+    filing_.reset();
+    return;
   }
+  auto reply = thread_.take([] {
+    say("the extraction thread ended without answering \u2014 the batch is lost and its frames stay unread");
+  });
+  if (!reply) return;
   if (!reply->result) {
     status_line(fmt::format("relation extraction failed: {}", reply->result.error().message()));
     backoff_ = std::min(backoff_ * 2, kRelateBackoffMax);
@@ -108,9 +111,11 @@ void RelatePass::collect(Daemon& daemon, std::int64_t now_ms) {
     say(fmt::format("next attempt in {}s", backoff_.count()));
     return;
   }
-  file(daemon, *reply, now_ms);
+  // A successful extraction resets the wait at once; its filing may take a few turns.
   backoff_ = kRelateBackoffStart;
   not_before_.reset();
+  filing_ = std::make_unique<RelateFiling>(std::move(*reply), now_ms);
+  collect(daemon, now_ms);
 }
 
 std::string relate_summary(std::size_t frames, std::size_t texts, const vesk_relate::hosted::ParseDrops& drops,

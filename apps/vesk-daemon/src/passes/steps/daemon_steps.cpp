@@ -44,11 +44,16 @@ std::unique_ptr<DaemonSteps> DaemonSteps::system(std::unique_ptr<LoopSteps> inne
   return std::make_unique<DaemonSteps>(std::move(inner), std::move(reader));
 }
 
-Result<std::uint64_t> DaemonSteps::backfill(Daemon& daemon) {
+Result<BackfillReport> DaemonSteps::backfill_slice(Daemon& daemon) {
   Discard sink;
   std::ostream quiet(&sink);
-  auto report = VESK_TRY(backfill_into(daemon.store, false, daemon.clock.wall_ms(), quiet));
-  return report.sightings_written;
+  auto report = backfill_into(daemon.store, false, daemon.clock.wall_ms(), quiet, stretch_spent());
+  backfill_continues_ = report && !report->complete;
+  return report;
+}
+
+Result<std::uint64_t> DaemonSteps::backfill(Daemon& daemon) {
+  return VESK_TRY(backfill_slice(daemon)).sightings_written;
 }
 
 Result<ProjectsWritten> DaemonSteps::write_projects(Daemon& daemon) {
@@ -60,6 +65,13 @@ Result<ProjectsWritten> DaemonSteps::write_projects(Daemon& daemon) {
 void DaemonSteps::collect_background(Daemon& daemon, std::int64_t now_ms) {
   embed.collect(daemon, now_ms);
   merges.collect(daemon, now_ms);
+  if (backfill_continues_) {
+    if (auto more = backfill_slice(daemon); !more) {
+      status_line(fmt::format("backfill failed: {}", more.error().text()));
+    } else if (more->sightings_written > 0) {
+      status_line(fmt::format("backfill: {} new sighting(s) from agent history", more->sightings_written));
+    }
+  }
 }
 
 }  // namespace vesk_daemon
