@@ -1,6 +1,7 @@
 // The main loop's longest stall during each background pass of the daemon, on a memory of
 // 100,000 nodes (100,000 frames with 1,000,000 recognised lines and 1,000,000 sightings, four
-// frames in five begun by a trigger of their own, a label vector for every node): the relation,
+// frames in five begun by a trigger of their own, a label vector for every node, coding-agent
+// sessions in 20 directories that mention the first 2,000 nodes): the relation,
 // profile and embedding passes, merge proposals, agent-history backfill and project clustering.
 //
 // Each pass is driven through its halves as the loop calls them: the start, then a collect per
@@ -159,8 +160,34 @@ struct World : vesk_bench::BenchStore {
     vesk_bench::write_graph_data(db(), vocab, rng, screen.display_id, screen.segment_id, kNow);
     // Work sessions: four frames in five begun by a trigger of their own.
     check(db().exec("UPDATE frames SET trigger_kind = 'app_switch' WHERE id % 5 != 0").has_value(), "triggers");
+    write_agent_mentions();
     write_vectors();
     write_transcripts(vocab);
+  }
+
+  // Coding-agent sessions in 20 directories that mention the first 2,000 nodes: the directories
+  // clusters are written into.
+  void write_agent_mentions() {
+    check(db().exec("BEGIN").has_value(), "begin");
+    auto session = db().prepare(
+        "INSERT INTO agent_sessions (id, agent, external_id, source_path, cwd, started_at_ms, ingested_at_ms) "
+        "VALUES (?1, 'claude-code', ?2, '/t/s.jsonl', ?3, 0, 0)");
+    auto message = db().prepare(
+        "INSERT INTO session_messages (id, session_id, seq, role, text, observed_at_ms) "
+        "VALUES (?1, ?2, 0, 'user', 'x', 0)");
+    auto mention = db().prepare(
+        "INSERT INTO sightings (node_id, session_message_id, observed_at_ms, source_kind, extractor, dedup_key) "
+        "VALUES (?1, ?2, 0, 'agent_session', 'bench-1', ?3)");
+    check(session && message && mention, "prepare agent mentions");
+    for (int p = 1; p <= 20; ++p) {
+      check(session->execute(p, fmt::format("mention-{}", p), fmt::format("/home/u/src/project-{}", p)).has_value(),
+            "session");
+      check(message->execute(p, p).has_value(), "message");
+    }
+    for (int node = 1; node <= 2'000; ++node) {
+      check(mention->execute(node, node % 20 + 1, fmt::format("mention-{}", node)).has_value(), "mention");
+    }
+    check(db().exec("COMMIT").has_value(), "commit");
   }
 
   // A vector for every node, near one of a thousand directions: some nodes alike.
@@ -258,41 +285,32 @@ void drive(benchmark::State& state, const std::function<void()>& start, const st
   }
 }
 
-void BM_RelationPass(benchmark::State& state) {
+// A pass with the loop's three calls: start, collect and whether it still runs.
+template <class Pass>
+void drive_pass(benchmark::State& state, Pass& pass) {
   auto& w = world();
-  auto& pass = w.steps->relate;
-  drive(state, [&] { pass.start(*w.daemon, kNow); }, [&] { pass.collect(*w.daemon, kNow); },
+  drive(state, [&] { pass.start(*w.daemon, kNow); }, [&] { (void)pass.collect(*w.daemon, kNow); },
         [&] { return pass.running(); });
 }
+
+void BM_RelationPass(benchmark::State& state) { drive_pass(state, world().steps->relate); }
 BENCHMARK(BM_RelationPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ProfilePass(benchmark::State& state) {
   auto& w = world();
-  auto& pass = w.steps->profile;
   // A reply citing nothing it was given: the pass reads, sends and files, and stores nothing.
   for (int i = 0; i < 3; ++i) {
     w.fake.reply_json(nlohmann::json{{"content", {{{"type", "text"}, {"text", R"({"text":"x","cites":["none"]}]})"}}}}}
                           .dump());
   }
-  drive(state, [&] { pass.start(*w.daemon, kNow); }, [&] { (void)pass.collect(*w.daemon, kNow); },
-        [&] { return pass.running(); });
+  drive_pass(state, w.steps->profile);
 }
 BENCHMARK(BM_ProfilePass)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_EmbeddingPass(benchmark::State& state) {
-  auto& w = world();
-  auto& pass = w.steps->embed;
-  drive(state, [&] { pass.start(*w.daemon, kNow); }, [&] { pass.collect(*w.daemon, kNow); },
-        [&] { return pass.running(); });
-}
+void BM_EmbeddingPass(benchmark::State& state) { drive_pass(state, world().steps->embed); }
 BENCHMARK(BM_EmbeddingPass)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_MergeProposals(benchmark::State& state) {
-  auto& w = world();
-  auto& pass = w.steps->merges;
-  drive(state, [&] { pass.start(*w.daemon, kNow); }, [&] { pass.collect(*w.daemon, kNow); },
-        [&] { return pass.running(); });
-}
+void BM_MergeProposals(benchmark::State& state) { drive_pass(state, world().steps->merges); }
 BENCHMARK(BM_MergeProposals)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The hourly backfill as the loop runs it: a first stretch, then one more per turn until the

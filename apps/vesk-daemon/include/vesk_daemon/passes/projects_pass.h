@@ -47,17 +47,27 @@ class ProjectsPass {
   // `reader` carries the clustering off the main loop; without one it runs on the writer.
   ProjectsPass(SharedReader reader, std::string model);
 
-  bool running() const { return thread_.running(); }
+  // While clustering runs and while its clusters are being written.
+  bool running() const { return thread_.running() || writing_.has_value(); }
   // Starts clustering; nothing while a run is still in flight. Without a reader it clusters and
   // writes at once, and the result is what the next collect gives.
   void start(Daemon& daemon);
-  // The projects written from a run that has come back, or none yet.
+  // Writes the next stretch of clusters of a run that has come back; what the run wrote once its
+  // last cluster is written, else none.
   std::optional<Result<ProjectsWritten>> collect(Daemon& daemon);
 
  private:
+  // The clusters of one run, written a stretch at a time; a directory's entries are summed.
+  struct Writing {
+    std::vector<vesk_graph::cluster::Cluster> clusters;
+    std::size_t next = 0;
+    std::vector<vesk_graph::cluster::WrittenProject> written;
+  };
+
   SharedReader reader_;
   std::string model_;
   OffLoop<Result<std::vector<vesk_graph::cluster::Cluster>>> thread_;
+  std::optional<Writing> writing_;
   std::optional<Result<ProjectsWritten>> ready_;
 };
 

@@ -1,7 +1,11 @@
 // Project clustering in two halves: the clustering off the main loop, the writing on it.
 #include "vesk_daemon/passes/projects_pass.h"
 
+#include <algorithm>
+#include <span>
+
 #include "vesk_daemon/daemon.h"
+#include "vesk_daemon/passes/stretch.h"
 
 namespace vesk_daemon {
 
@@ -27,13 +31,41 @@ void ProjectsPass::start(Daemon& daemon) {
 
 std::optional<Result<ProjectsWritten>> ProjectsPass::collect(Daemon& daemon) {
   if (ready_) return std::exchange(ready_, std::nullopt);
-  std::optional<Result<ProjectsWritten>> lost;
-  auto found = thread_.take([&] { lost = std::unexpected(Error("the clustering thread ended without answering")); });
-  if (!found) return lost;
-  if (!*found) return Result<ProjectsWritten>(std::unexpected(found->error()));
-  auto written = vesk_graph::cluster::write_projects(daemon.store, **found, daemon.clock.wall_ms());
-  if (!written) return Result<ProjectsWritten>(std::unexpected(Error(written.error())));
-  return Result<ProjectsWritten>(projects_written(*written));
+  if (!writing_) {
+    std::optional<Result<ProjectsWritten>> lost;
+    auto found =
+        thread_.take([&] { lost = std::unexpected(Error("the clustering thread ended without answering")); });
+    if (!found) return lost;
+    if (!*found) return Result<ProjectsWritten>(std::unexpected(found->error()));
+    writing_ = Writing{.clusters = std::move(**found), .next = 0, .written = {}};
+  }
+
+  // At least one cluster per stretch, so that every stretch moves on.
+  Writing& w = *writing_;
+  const auto spent = stretch_spent();
+  const std::int64_t now_ms = daemon.clock.wall_ms();
+  do {
+    if (w.next == w.clusters.size()) break;
+    auto written = vesk_graph::cluster::write_projects(daemon.store, std::span(w.clusters).subspan(w.next, 1), now_ms);
+    if (!written) {
+      writing_.reset();
+      return Result<ProjectsWritten>(std::unexpected(Error(written.error())));
+    }
+    ++w.next;
+    for (auto& project : *written) {
+      auto same = std::ranges::find(w.written, project.node_id, &vesk_graph::cluster::WrittenProject::node_id);
+      if (same == w.written.end()) {
+        w.written.push_back(std::move(project));
+      } else {
+        same->new_sightings += project.new_sightings;
+        same->cluster_count += project.cluster_count;
+      }
+    }
+  } while (!spent());
+  if (w.next < w.clusters.size()) return std::nullopt;
+  auto done = projects_written(w.written);
+  writing_.reset();
+  return Result<ProjectsWritten>(done);
 }
 
 }  // namespace vesk_daemon
