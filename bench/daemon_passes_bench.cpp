@@ -1,6 +1,6 @@
 // The main loop's longest stall during each background pass of the daemon, on a memory of
-// 100,000 nodes (100,000 frames with 1,000,000 recognised lines and 1,000,000 sightings, four
-// frames in five begun by a trigger of their own, a label vector for every node, coding-agent
+// 100,000 nodes (100,000 frames with 1,000,000 recognised lines and 1,000,000 sightings, in work
+// sessions of 50 frames, a label vector for every node, coding-agent
 // sessions in 20 directories that mention the first 2,000 nodes): the relation,
 // profile and embedding passes, merge proposals, agent-history backfill and project clustering.
 //
@@ -158,8 +158,9 @@ struct World : vesk_bench::BenchStore {
     vesk_bench::Vocabulary vocab(4'000);
     std::mt19937_64 rng(42);
     vesk_bench::write_graph_data(db(), vocab, rng, screen.display_id, screen.segment_id, kNow);
-    // Work sessions: four frames in five begun by a trigger of their own.
-    check(db().exec("UPDATE frames SET trigger_kind = 'app_switch' WHERE id % 5 != 0").has_value(), "triggers");
+    // Work sessions of 25 minutes: 50 frames begun by a trigger of their own, then 10 taken only
+    // because time passed.
+    check(db().exec("UPDATE frames SET trigger_kind = 'app_switch' WHERE id % 60 < 50").has_value(), "triggers");
     write_agent_mentions();
     write_vectors();
     write_transcripts(vocab);

@@ -24,6 +24,8 @@ inline constexpr std::int64_t kClusterWindowMs = 2'592'000'000;  // 30 days
 inline constexpr std::uint64_t kClusterMaxFloorRun = 5;
 inline constexpr std::uint64_t kClusterMinSessions = 2;
 inline constexpr float kClusterRefineThreshold = 0.82F;
+// Frames of a cluster written in one step: a cluster of many frames is written over several.
+inline constexpr std::size_t kProjectFramesPerStep = 256;
 
 // Each cluster replaced by its refined parts, in order.
 std::vector<vesk_graph::cluster::Cluster> refine_with_embeddings(std::vector<vesk_graph::cluster::Cluster> clusters,
@@ -60,7 +62,8 @@ class ProjectsPass {
   // The clusters of one run, written a stretch at a time; a directory's entries are summed.
   struct Writing {
     std::vector<vesk_graph::cluster::Cluster> clusters;
-    std::size_t next = 0;
+    std::size_t next = 0;        // the cluster being written
+    std::size_t next_frame = 0;  // its first frame not yet written
     std::vector<vesk_graph::cluster::WrittenProject> written;
   };
 

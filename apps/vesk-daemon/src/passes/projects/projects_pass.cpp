@@ -40,19 +40,35 @@ std::optional<Result<ProjectsWritten>> ProjectsPass::collect(Daemon& daemon) {
     writing_ = Writing{.clusters = std::move(**found), .next = 0, .written = {}};
   }
 
-  // At least one cluster per stretch, so that every stretch moves on.
+  // At least one step per stretch, so that every stretch moves on. A step writes some frames of
+  // one cluster: its directory comes from its nodes alone and each frame gives its own sighting,
+  // so the cluster written in parts writes what it would whole.
   Writing& w = *writing_;
   const auto spent = stretch_spent();
   const std::int64_t now_ms = daemon.clock.wall_ms();
   do {
     if (w.next == w.clusters.size()) break;
-    auto written = vesk_graph::cluster::write_projects(daemon.store, std::span(w.clusters).subspan(w.next, 1), now_ms);
+    const auto& cluster = w.clusters[w.next];
+    const bool first_part = w.next_frame == 0;
+    const std::size_t take = std::min(kProjectFramesPerStep, cluster.frame_ids.size() - w.next_frame);
+    const vesk_graph::cluster::Cluster part{
+        .node_ids = cluster.node_ids,
+        .frame_ids = {cluster.frame_ids.begin() + static_cast<std::ptrdiff_t>(w.next_frame),
+                      cluster.frame_ids.begin() + static_cast<std::ptrdiff_t>(w.next_frame + take)},
+        .session_count = cluster.session_count};
+    auto written = vesk_graph::cluster::write_projects(daemon.store, std::span(&part, 1), now_ms);
     if (!written) {
       writing_.reset();
       return Result<ProjectsWritten>(std::unexpected(Error(written.error())));
     }
-    ++w.next;
+    w.next_frame += take;
+    if (w.next_frame >= cluster.frame_ids.size()) {
+      ++w.next;
+      w.next_frame = 0;
+    }
     for (auto& project : *written) {
+      // A cluster counts once, with its first part.
+      if (!first_part) project.cluster_count = 0;
       auto same = std::ranges::find(w.written, project.node_id, &vesk_graph::cluster::WrittenProject::node_id);
       if (same == w.written.end()) {
         w.written.push_back(std::move(project));
