@@ -97,10 +97,23 @@ class FixedEmbedder final : public vesk_embed::Embedder {
   std::string model_ = vesk_embed::hosted::Config{}.model;
 };
 
+// The process's monotonic clock and waits, with the wall clock standing at the data set's "now".
+class BenchClock final : public vesk_daemon::LoopClock {
+ public:
+  Instant monotonic() override { return Clock::now(); }
+  std::int64_t wall_ms() override { return kNow; }
+  std::expected<vesk_daemon::WriteJob, vesk_base::channel::RecvTimeoutError> wait_for_write(
+      vesk_daemon::WriteReceiver& queue, std::chrono::milliseconds limit) override {
+    return vesk_daemon::LoopClock::system().wait_for_write(queue, limit);
+  }
+  void sleep(std::chrono::milliseconds duration) override { vesk_daemon::LoopClock::system().sleep(duration); }
+};
+
 struct World : vesk_bench::BenchStore {
   vesk_testing::TempDir home_dir{"vesk-passes-bench-home"};
   vesk_testing::ScopedEnv home{"HOME", home_dir.path().string()};
   vesk_testing::FakeHttp fake;
+  BenchClock clock;  // outlives the daemon that reads it
   std::shared_ptr<vesk_daemon::SharedState> shared;
   std::unique_ptr<vesk_daemon::Daemon> daemon;
   vesk_daemon::DaemonSteps* steps = nullptr;
@@ -144,7 +157,7 @@ struct World : vesk_bench::BenchStore {
         .profile_settings = std::pair{settings.relate, std::string("sk-bench")},
         .force_active = false,
         .steps = std::move(owned),
-        .clock = &vesk_daemon::LoopClock::system(),
+        .clock = &clock,
         .poll_input = {},
     });
     store.reset();
