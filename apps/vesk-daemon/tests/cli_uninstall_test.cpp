@@ -144,7 +144,8 @@ TEST_F(Uninstaller, InstallThenUninstallLeavesHomeAsItWas) {
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   EXPECT_TRUE(fs::is_symlink(home() / ".local/bin/veskd"));
   EXPECT_TRUE(fs::exists(home() / ".config/systemd/user/com.vesk.veskd.service"));
-  EXPECT_NE(installed.out.find("backfill skipped: "), std::string::npos) << installed.out;
+  // No daemon runs: the installer imports the (empty) agent history itself.
+  EXPECT_NE(installed.out.find("0 session(s), 0 new sighting(s)\n"), std::string::npos) << installed.out;
 
   const auto removed = run_program({program, "uninstall", "--yes"});
   ASSERT_EQ(removed.status, 0) << removed.out << removed.err;

@@ -119,6 +119,22 @@ class RecordingSteps final : public LoopSteps {
   bool relate_running_ = false;
 };
 
+// The lines written to standard error while `body` runs.
+inline std::vector<std::string> stderr_lines_of(const std::function<void()>& body) {
+  ::testing::internal::CaptureStderr();
+  body();
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,20 +177,7 @@ class LoopTest : public ::testing::Test {
   }
 
   // The status lines written while `body` runs.
-  static std::vector<std::string> lines_of(const std::function<void()>& body) {
-    ::testing::internal::CaptureStderr();
-    body();
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-      const std::size_t end = text.find('\n', from);
-      lines.push_back(text.substr(from, end - from));
-      if (end == std::string::npos) break;
-      from = end + 1;
-    }
-    return lines;
-  }
+  static std::vector<std::string> lines_of(const std::function<void()>& body) { return stderr_lines_of(body); }
 
   vesk_testing::TempDir dir_{"vesk-main-loop"};
   vesk_platform::keychain::FakeKeychain keychain_;

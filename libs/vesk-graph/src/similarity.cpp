@@ -156,4 +156,35 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> similar_pairs(std::span<con
   return out;
 }
 
+Probe::Probe(std::vector<std::vector<float>> set) : set_(std::move(set)), norms_(set_.size(), 0.0F) {
+  for (std::size_t i = 0; i < set_.size(); ++i) norms_[i] = usable_norm(set_[i]).value_or(0.0F);
+}
+
+std::vector<std::uint32_t> Probe::similar_to(std::span<const float> v, float threshold) const {
+  std::vector<std::uint32_t> out;
+  const auto nv = usable_norm(v);
+  if (!nv) return out;
+  // The usable set vectors of v's length, in position order, compared a block at a time.
+  std::array<const float*, kBlock> rows{};
+  std::array<std::uint32_t, kBlock> at{};
+  std::array<float, kBlock> dots{};
+  std::size_t filled = 0;
+  const auto flush = [&] {
+    for (std::size_t r = filled; r < kBlock; ++r) rows[r] = v.data();
+    block_dots(rows.data(), v.data(), v.size(), dots.data());
+    for (std::size_t r = 0; r < filled; ++r) {
+      if (dots[r] / (norms_[at[r]] * *nv) >= threshold) out.push_back(at[r]);
+    }
+    filled = 0;
+  };
+  for (std::uint32_t i = 0; i < set_.size(); ++i) {
+    if (norms_[i] == 0.0F || set_[i].size() != v.size()) continue;
+    rows[filled] = set_[i].data();
+    at[filled] = i;
+    if (++filled == kBlock) flush();
+  }
+  if (filled > 0) flush();
+  return out;
+}
+
 }  // namespace vesk_graph::similarity

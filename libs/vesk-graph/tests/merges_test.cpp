@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,57 @@ TEST_F(Merges, PairsAreFoundOnAReaderAndRecordedOnTheWriterAfterwards) {
 
   EXPECT_EQ(ok(merge::propose(store(), by_vector, merge::kEmbeddingMethod, kNow)), 3U);
   EXPECT_EQ(candidates("embedding"), by_vector);
+}
+
+TEST_F(Merges, BoundedScansFromTheirCursorsFindEveryPairTheFullSearchFinds) {
+  // Vectors written at different times, one written again later: the scans walk storing order.
+  std::vector<NodeId> nodes;
+  const std::vector<std::vector<float>> vectors = {{1, 0, 0}, {1, 0.01F, 0}, {0, 1, 0},   {1, 0, 0.02F},
+                                                   {0, 1, 0.01F}, {0, 0, 1}, {0.01F, 0, 1}, {1, 0.02F, 0.01F}};
+  for (std::size_t i = 0; i < vectors.size(); ++i) {
+    nodes.push_back(node(i % 4 == 3 ? "file" : "topic", fmt::format("n{}", i)));
+    ok(store().put_node_embedding(nodes.back(), kModel, vectors[i], static_cast<std::int64_t>(10 * (i % 3))),
+       "put_node_embedding");
+  }
+  ok(store().put_node_embedding(nodes[2], kModel, std::vector<float>{1, 0.03F, 0}, 100), "put_node_embedding");
+  const auto all = ok(merge::embedding_pairs(store(), kModel, 0.9F));
+  ASSERT_FALSE(all.empty());
+
+  for (const std::size_t limit : {1U, 2U, 3U, 100U}) {
+    SCOPED_TRACE(limit);
+    std::set<Pair> found;
+    vesk_store::embeddings::VectorCursor cursor;
+    std::size_t scans = 0;
+    for (;;) {
+      const auto scan = ok(merge::embedding_pairs_after(store(), kModel, cursor, limit, 0.9F));
+      EXPECT_LE(scan.fresh, limit);
+      if (scan.fresh == 0) {
+        EXPECT_EQ(scan.reached, cursor);
+        break;
+      }
+      found.insert(scan.pairs.begin(), scan.pairs.end());
+      cursor = scan.reached;
+      ++scans;
+    }
+    EXPECT_EQ(scans, (vectors.size() + limit - 1) / limit);
+    EXPECT_EQ(std::vector<Pair>(found.begin(), found.end()), all);
+  }
+}
+
+TEST_F(Merges, AScanFromTheEndFindsOnlyPairsOfVectorsStoredSince) {
+  const NodeId a = node("topic", "auth");
+  const NodeId b = node("topic", "authentication");
+  const NodeId c = node("topic", "authn");
+  vector(a, {1, 0, 0});
+  vector(b, {1, 0.01F, 0});
+  const auto first = ok(merge::embedding_pairs_after(store(), kModel, {}, 10, 0.9F));
+  EXPECT_EQ(first.pairs, (std::vector<Pair>{{a, b}}));
+  EXPECT_TRUE(ok(merge::embedding_pairs_after(store(), kModel, first.reached, 10, 0.9F)).pairs.empty());
+
+  ok(store().put_node_embedding(c, kModel, std::vector<float>{1, 0, 0.01F}, 5), "put_node_embedding");
+  const auto next = ok(merge::embedding_pairs_after(store(), kModel, first.reached, 10, 0.9F));
+  EXPECT_EQ(next.fresh, 1U);
+  EXPECT_EQ(next.pairs, (std::vector<Pair>{{a, c}, {b, c}}));
 }
 
 TEST_F(Merges, AFailingRecordKeepsThePairsBeforeIt) {

@@ -176,6 +176,52 @@ TEST_F(EmbeddingsStore, MissingNodesComeInIdOrderPageByPageWithoutRetiredOnes) {
   auto none = store().nodes_missing_embedding("m1", 0);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
+
+  // Past a node: only those after it.
+  auto after = store().nodes_missing_embedding("m1", 64, ids[65]);
+  ASSERT_TRUE(after);
+  std::vector<NodeId> after_ids;
+  for (const auto& [id, label] : *after) after_ids.push_back(id);
+  EXPECT_EQ(after_ids, (std::vector<NodeId>{ids[67], ids[68], ids[69]}));
+}
+
+TEST_F(EmbeddingsStore, VectorsAreWalkedInStoringOrderAndReadForChosenNodes) {
+  register_model();
+  register_model("m2");
+  const NodeId a = node("topic", "a");
+  const NodeId b = node("topic", "b");
+  const NodeId c = node("topic", "c");
+  ASSERT_TRUE(store().put_node_embedding(b, "m1", std::vector<float>{2, 0, 0}, 10));
+  ASSERT_TRUE(store().put_node_embedding(a, "m1", std::vector<float>{1, 0, 0}, 10));
+  ASSERT_TRUE(store().put_node_embedding(c, "m1", std::vector<float>{3, 0, 0}, 5));
+  ASSERT_TRUE(store().put_node_embedding(a, "m2", std::vector<float>{9, 9, 9}, 1));
+  // Written again later: it moves to the end of the storing order.
+  ASSERT_TRUE(store().put_node_embedding(c, "m1", std::vector<float>{4, 0, 0}, 20));
+
+  const auto nodes_of = [](const std::vector<embeddings::StoredVector>& got) {
+    std::vector<NodeId> out;
+    for (const auto& v : got) out.push_back(v.node);
+    return out;
+  };
+  auto all = store().node_embeddings_after("m1", {}, 10);
+  ASSERT_TRUE(all) << all.error().message();
+  EXPECT_EQ(nodes_of(*all), (std::vector<NodeId>{a, b, c}));
+  EXPECT_EQ((*all)[2].vector, (std::vector<float>{4, 0, 0}));
+  EXPECT_EQ((*all)[2].position, (embeddings::VectorCursor{20, c}));
+  auto page = store().node_embeddings_after("m1", (*all)[0].position, 1);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(nodes_of(*page), std::vector<NodeId>{b});
+  EXPECT_TRUE(store().node_embeddings_after("m1", (*all)[2].position, 10)->empty());
+
+  std::vector<NodeId> walked;
+  ASSERT_TRUE(store().each_node_embedding("m1", [&](NodeId n, std::span<const float>) { walked.push_back(n); }));
+  EXPECT_EQ(walked, (std::vector<NodeId>{a, b, c}));
+
+  auto chosen = store().node_embeddings_of("m1", std::vector<NodeId>{c, a, c, NodeId{999}});
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->size(), 2u);
+  EXPECT_EQ((*chosen)[0], (std::pair{a, std::vector<float>{1, 0, 0}}));
+  EXPECT_EQ((*chosen)[1], (std::pair{c, std::vector<float>{4, 0, 0}}));
 }
 
 TEST_F(EmbeddingsStore, ReadsEveryVectorOfOneModelIncludingRetiredNodes) {

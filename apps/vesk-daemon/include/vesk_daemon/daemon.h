@@ -131,6 +131,10 @@ class Daemon {
 
  private:
   void hourly_work(std::int64_t now_ms);
+  // Prints what clustering wrote or why it failed; whether it wrote a project.
+  bool report_projects(const Result<ProjectsWritten>& written);
+  // A fresh ranking cache and agent context from the store, put in place of the current ones.
+  void rewarm(std::int64_t now_ms);
 };
 
 }  // namespace vesk_daemon

@@ -61,6 +61,11 @@ class LoopSteps {
   virtual void resolve_pending_scopes(Daemon& daemon);
   virtual void embed_pass(Daemon&, std::int64_t /*now_ms*/) {}
   virtual void propose_merges(Daemon&, std::int64_t /*now_ms*/) {}
+  // Files what the threads of the embedding pass and the merge proposals brought back (every turn).
+  virtual void collect_background(Daemon&, std::int64_t /*now_ms*/) {}
+  // Projects written from a clustering run that came back since the last turn (every turn); none
+  // while no run has come back.
+  virtual std::optional<Result<ProjectsWritten>> collect_projects(Daemon&) { return std::nullopt; }
 
   // ---- hosted passes ----
   virtual bool relate_pass_running(const Daemon&) const { return false; }

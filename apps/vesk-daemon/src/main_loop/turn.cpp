@@ -70,6 +70,8 @@ void Daemon::turn() {
   if (timers->due(LoopTimer::hourly, clock.monotonic())) hourly_work(now);
 
   steps->collect_relate_pass(*this, now);
+  steps->collect_background(*this, now);
+  if (auto projects = steps->collect_projects(*this); projects && report_projects(*projects)) rewarm(now);
   if (!steps->relate_pass_running(*this) && timers->due(LoopTimer::relate, clock.monotonic())) {
     steps->start_relate_pass(*this, now);
     timers->reset(LoopTimer::relate, clock.monotonic());
@@ -132,35 +134,41 @@ void Daemon::hourly_work(std::int64_t now) {
     status_line(fmt::format("backfill: {} new sighting(s) from agent history", *sightings));
   }
 
-  if (auto written = steps->write_projects(*this); !written) {
-    status_line(fmt::format("clustering failed: {}", written.error().text()));
-  } else if (written->projects > 0) {
-    found_anything = true;
-    status_line(fmt::format("{} project(s), {} new sighting(s) \u2014 names are in `veskd doctor`", written->projects,
-                            written->new_sightings));
-    if (written->shared_clusters != 0) {
-      status_line(fmt::format(
-          "{} cluster(s) shared a directory with another and were written as one project \u2014 the split has no "
-          "name to live in",
-          written->shared_clusters));
-    }
-  }
-
-  if (found_anything) {
-    // A failed warm keeps the cache and context there are, without a word.
-    if (auto fresh = vesk_graph::RankingCache::warm(store)) {
-      auto rules = rules_within(*shared);
-      std::optional<vesk_graph::inject::Injection> context;
-      if (rules) context = steps->build_injection(*this, **rules, *fresh, now);
-      if (auto ranking = shared->ranking.lock()) **ranking = std::move(*fresh);
-      if (rules) publish_injection(std::move(context));
-    }
-  }
+  if (report_projects(steps->write_projects(*this))) found_anything = true;
+  if (found_anything) rewarm(now);
 
   steps->resolve_pending_scopes(*this);
   steps->embed_pass(*this, now);
   timers->reset(LoopTimer::hourly, clock.monotonic());
   serve_writes();
+}
+
+bool Daemon::report_projects(const Result<ProjectsWritten>& written) {
+  if (!written) {
+    status_line(fmt::format("clustering failed: {}", written.error().text()));
+    return false;
+  }
+  if (written->projects == 0) return false;
+  status_line(fmt::format("{} project(s), {} new sighting(s) \u2014 names are in `veskd doctor`", written->projects,
+                          written->new_sightings));
+  if (written->shared_clusters != 0) {
+    status_line(fmt::format(
+        "{} cluster(s) shared a directory with another and were written as one project \u2014 the split has no "
+        "name to live in",
+        written->shared_clusters));
+  }
+  return true;
+}
+
+void Daemon::rewarm(std::int64_t now) {
+  // A failed warm keeps the cache and context there are, without a word.
+  auto fresh = vesk_graph::RankingCache::warm(store);
+  if (!fresh) return;
+  auto rules = rules_within(*shared);
+  std::optional<vesk_graph::inject::Injection> context;
+  if (rules) context = steps->build_injection(*this, **rules, *fresh, now);
+  if (auto ranking = shared->ranking.lock()) **ranking = std::move(*fresh);
+  if (rules) publish_injection(std::move(context));
 }
 
 }  // namespace vesk_daemon

@@ -25,6 +25,7 @@
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/capture_steps.h"
 #include "vesk_daemon/daemon.h"
+#include "vesk_daemon/daemon_steps.h"
 #include "vesk_daemon/env.h"
 #include "vesk_daemon/log_subscriber.h"
 #include "vesk_daemon/screen_permission.h"
@@ -125,7 +126,7 @@ Result<void> run_daemon(std::span<const std::string> args) {
       .relation_extractor = clients.relation_extractor,
       .profile_settings = clients.profile_settings,
       .force_active = compat_env_var("VESK_FORCE_ACTIVE").has_value(),
-      .steps = CaptureSteps::system(),
+      .steps = DaemonSteps::system(CaptureSteps::system(), opened.main_key),
       .clock = &LoopClock::system(),
       .poll_input = {},
   });

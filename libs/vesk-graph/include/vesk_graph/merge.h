@@ -37,6 +37,21 @@ vesk_store::Result<std::vector<Pair>> alias_pairs(vesk_store::StoreReader& store
 vesk_store::Result<std::vector<Pair>> embedding_pairs(vesk_store::StoreReader& store, std::string_view model,
                                                       float threshold);
 
+// What one bounded embedding scan found, and how far it came.
+struct EmbeddingScan {
+  std::vector<Pair> pairs;                        // ascending, each once
+  vesk_store::embeddings::VectorCursor reached;   // where the next scan starts
+  std::size_t fresh = 0;                          // vectors compared with all others
+};
+
+// The vectors of `model` stored after `after`, at most `limit` of them, each compared with every
+// vector of the model: pairs of live nodes of one type whose cosine is at least `threshold`. Every
+// pair is found once the later-stored of its two vectors has been scanned, so repeated scans from
+// the cursor they return cover the whole model, `limit` new vectors' worth of work at a time.
+vesk_store::Result<EmbeddingScan> embedding_pairs_after(vesk_store::StoreReader& store, std::string_view model,
+                                                        vesk_store::embeddings::VectorCursor after, std::size_t limit,
+                                                        float threshold);
+
 // Records each pair in order with `method`, a batch per commit; the number recorded (new or
 // already there). A failing record ends the run; the ones before it stay.
 vesk_store::Result<std::size_t> propose(vesk_store::Store& store, std::span<const Pair> pairs, std::string_view method,

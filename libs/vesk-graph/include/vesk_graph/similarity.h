@@ -4,6 +4,7 @@
 // length 0 (or too large to square) are never similar to anything; neither is a similarity that
 // is not a number.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,5 +25,20 @@ bool similar(std::span<const float> a, std::span<const float> b, float threshold
 // block rather than once per pair.
 std::vector<std::pair<std::uint32_t, std::uint32_t>> similar_pairs(std::span<const std::span<const float>> vectors,
                                                                     float threshold);
+
+// A fixed set of vectors that vectors streamed past it are compared with, a block of the set at a
+// time, each set vector's norm worked out once.
+class Probe {
+ public:
+  explicit Probe(std::vector<std::vector<float>> set);
+
+  std::size_t size() const noexcept { return set_.size(); }
+  // Positions in the set, ascending, whose cosine with `v` is at least `threshold`.
+  std::vector<std::uint32_t> similar_to(std::span<const float> v, float threshold) const;
+
+ private:
+  std::vector<std::vector<float>> set_;
+  std::vector<float> norms_;  // 0 for a vector that can never be similar
+};
 
 }  // namespace vesk_graph::similarity

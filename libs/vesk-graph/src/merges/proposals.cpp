@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -42,6 +44,50 @@ vesk_store::Result<std::vector<Pair>> embedding_pairs(vesk_store::StoreReader& s
   // The vectors come ascending by node, so each pair is lower id first; across types, sort.
   std::ranges::sort(pairs);
   return pairs;
+}
+
+vesk_store::Result<EmbeddingScan> embedding_pairs_after(vesk_store::StoreReader& store, std::string_view model,
+                                                        vesk_store::embeddings::VectorCursor after, std::size_t limit,
+                                                        float threshold) {
+  EmbeddingScan scan{.pairs = {}, .reached = after, .fresh = 0};
+  auto fresh = VESK_TRY(store.node_embeddings_after(model, after, limit));
+  if (fresh.empty()) return scan;
+  scan.reached = fresh.back().position;
+  scan.fresh = fresh.size();
+  const auto types = VESK_TRY(store.node_types());
+
+  // The fresh vectors of live nodes, one probe per type: a vector meets only those of its type.
+  struct TypeProbe {
+    std::vector<NodeId> nodes;
+    std::optional<similarity::Probe> probe;
+  };
+  std::map<std::string_view, TypeProbe> probes;
+  {
+    std::map<std::string_view, std::vector<std::vector<float>>> sets;
+    for (auto& stored : fresh) {
+      const auto type = types.find(stored.node);
+      if (type == types.end()) continue;
+      probes[type->second].nodes.push_back(stored.node);
+      sets[type->second].push_back(std::move(stored.vector));
+    }
+    for (auto& [type, set] : sets) probes[type].probe.emplace(std::move(set));
+  }
+  if (probes.empty()) return scan;
+
+  std::set<Pair> found;
+  VESK_TRY(store.each_node_embedding(model, [&](NodeId node, std::span<const float> vector) {
+    const auto type = types.find(node);
+    if (type == types.end()) return;
+    const auto probe = probes.find(type->second);
+    if (probe == probes.end()) return;
+    for (const std::uint32_t at : probe->second.probe->similar_to(vector, threshold)) {
+      const NodeId other = probe->second.nodes[at];
+      if (other == node) continue;
+      found.insert(std::minmax(node, other));
+    }
+  }));
+  scan.pairs.assign(found.begin(), found.end());
+  return scan;
 }
 
 vesk_store::Result<std::size_t> propose(vesk_store::Store& store, std::span<const Pair> pairs, std::string_view method,

@@ -11,6 +11,14 @@
 
 namespace vesk_store::detail {
 
+Result<void> ProfilesWrites::keep_newest_profiles(std::int64_t keep) {
+  VESK_TRY(connection().execute(
+      "DELETE FROM profiles WHERE id NOT IN\n"
+      "               (SELECT id FROM profiles ORDER BY generated_at_ms DESC, id DESC LIMIT ?1)",
+      keep));
+  return {};
+}
+
 Result<std::optional<std::int64_t>> ProfilesWrites::write_profile(std::string_view extractor, std::string_view body,
                                                                   std::span<const vesk_types::NodeId> cited_node_ids,
                                                                   std::int64_t uncited_dropped,

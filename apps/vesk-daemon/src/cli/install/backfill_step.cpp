@@ -1,20 +1,38 @@
-// The history import step of `install --apply`: the main database's key and writer, then the
-// agent-history import, which is still to be joined here.
+// The history import step of `install --apply`: with no daemon running, the command takes the
+// daemon's instance lock and imports into the main database itself; a running daemon is the only
+// writer and imports the history at its own hourly pass.
+#include <filesystem>
+#include <system_error>
+
+#include "startup/instance_locks.h"
 #include "vesk_base/try.h"
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/keychain_wait.h"
+#include "vesk_daemon/passes/backfill.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
+#include "vesk_types/data_dir.h"
 
 namespace vesk_daemon::cli::install {
 
-Result<BackfillCounts> backfill_for_install(std::ostream& /*out*/) {
+inline constexpr std::string_view kDaemonImports =
+    "a running daemon holds the main database and imports the agent history itself within the hour";
+
+Result<BackfillCounts> backfill_for_install(std::ostream& out) {
+  const auto state_dir = VESK_TRY(vesk_types::app_data_dir()) / "state";
+  std::error_code made;
+  std::filesystem::create_directories(state_dir, made);
+  if (made) return std::unexpected(Error(vesk_base::IoError::from_errno(made.value(), state_dir.string())));
+  // Held until the import is done, so that no daemon starts writing beside it.
+  auto locks = take_instance_locks(state_dir);
+  if (!locks) return std::unexpected(Error(std::string(kDaemonImports), locks.error()));
+
   // The key and the store are wiped and closed when this returns, before the write phase.
   const auto key = VESK_TRY(vesk_store::key::SqlKey::fetch_or_create(kMainStoreKeyService));
   auto store = VESK_TRY(vesk_store::Store::open_default(key, now_ms()));
-  (void)store;
-  return std::unexpected(Error("the agent-history import is not built yet"));
+  const auto report = VESK_TRY(backfill_into(store, true, now_ms(), out));
+  return BackfillCounts{.sessions = report.sessions, .new_sightings = report.sightings_written};
 }
 
 }  // namespace vesk_daemon::cli::install

@@ -53,6 +53,8 @@ class ProfilesWrites {
   Result<std::optional<std::int64_t>> write_profile(std::string_view extractor, std::string_view body,
                                                     std::span<const vesk_types::NodeId> cited_node_ids,
                                                     std::int64_t uncited_dropped, std::int64_t generated_at_ms);
+  // Deletes every profile but the `keep` newest (by generation time, then id).
+  Result<void> keep_newest_profiles(std::int64_t keep);
 
   // Appends one outcome of the package (its id trimmed). The transition, when given, must exist.
   Result<std::int64_t> record_delivery_outcome(std::string_view package_id, std::optional<std::int64_t> transition_id,
