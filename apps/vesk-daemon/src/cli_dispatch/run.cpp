@@ -3,6 +3,8 @@
 
 #include "vesk_daemon/cli/diagnostics.h"
 #include "vesk_daemon/cli/install.h"
+#include "vesk_daemon/cli/key_commands.h"
+#include "vesk_daemon/cli/tier_commands.h"
 #include "vesk_daemon/cli/uninstall.h"
 #include "vesk_daemon/entry.h"
 #include "vesk_daemon/run_daemon.h"
@@ -32,6 +34,20 @@ Result<void> run(std::span<const std::string> args) {
       return cli::install::handle_install_command(args);
     case Command::uninstall:
       return cli::install::handle_uninstall_command(args);
+    case Command::embed_key:
+      return cli::commands::handle_key_command("vesk.embed.provider", "cloud clustering");
+    case Command::relate_key:
+      return cli::commands::handle_key_command("vesk.relate.provider", "relation extraction");
+    case Command::service_token:
+      return cli::commands::handle_key_command("vesk.service.access", "Vesk service access (operator provisioning)");
+    case Command::answers:
+      return cli::commands::handle_answers_command(args.subspan(1));
+    case Command::profile:
+      return cli::commands::handle_profile_command(args.subspan(1));
+    case Command::relations:
+      return cli::commands::handle_relations_command(args.subspan(1));
+    case Command::embeddings:
+      return cli::commands::handle_embeddings_command(args.subspan(1));
     case Command::ax_check:
       cli::diagnostics::handle_ax_check_command();
       return {};
