@@ -116,6 +116,7 @@ class HandlerTest : public ::testing::Test {
     socket_path_ = *socket_path;
     server->with_code_check(check_);
     server_stop_.emplace(server->stop_handle());
+    answerer_ = answerer;
     server_thread_ = std::thread([s = std::move(*server), a = std::move(answerer)]() mutable { std::move(s).serve(a); });
     loop_thread_ = std::thread([this] { run_loop(); });
   }
@@ -123,6 +124,10 @@ class HandlerTest : public ::testing::Test {
   void TearDown() override {
     if (server_stop_) server_stop_->stop();
     if (server_thread_.joinable()) server_thread_.join();
+    // Connection threads are detached and may still hold the handler; it is let go here, on this
+    // thread, so that none of them closes its stores while the process is exiting.
+    EXPECT_TRUE(vesk_testing::wait_until([&] { return answerer_.use_count() <= 1; }));
+    answerer_.reset();
     {
       std::lock_guard lock(loop_mutex_);
       stopping_ = true;
@@ -211,6 +216,7 @@ class HandlerTest : public ::testing::Test {
 
   std::optional<vesk_base::channel::Sender<vesk_capture::lifecycle::Event>> lifecycle_tx_;
   std::optional<vesk_server::StopHandle> server_stop_;
+  std::shared_ptr<vesk_server::Answerer> answerer_;
   std::thread server_thread_;
   std::thread loop_thread_;
   // Guards the loop's task list and its held and stopping flags.

@@ -117,7 +117,7 @@ TEST_F(DaemonProcessTest, ATimedRunStartsInOrderAndStopsWithItsTotals) {
   EXPECT_EQ(kept[4], expected_prefixes[4]);
 }
 
-TEST_F(DaemonProcessTest, TheSocketAnswersHelloAndNamesWhatItDoesNotServeYet) {
+TEST_F(DaemonProcessTest, TheSocketAnswersHelloAndTheHandlerAnswersStatus) {
   auto daemon = start(DaemonProcess::Options());
   ASSERT_TRUE(vesk_testing::wait_until([&] { return answers_hello(); })) << daemon->stderr_text();
 
@@ -129,7 +129,7 @@ TEST_F(DaemonProcessTest, TheSocketAnswersHelloAndNamesWhatItDoesNotServeYet) {
 
   auto status = vesk_server::request(socket_path(), vesk_server::proto::Request::Status{}, 5s);
   ASSERT_TRUE(status);
-  EXPECT_EQ(*status, vesk_server::proto::Response::error("status is not served by this daemon yet"));
+  EXPECT_TRUE(status->is<vesk_server::proto::Response::Status>()) << status->debug();
   EXPECT_TRUE(daemon->has_line("[veskd] running until killed")) << daemon->stderr_text();
   daemon->kill();
 }

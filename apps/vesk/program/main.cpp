@@ -7,16 +7,15 @@
 #include "vesk_app/app_delegate.h"
 #include "vesk_app/ask/ask_wiring.h"
 #include "vesk_app/environment.h"
+#include "vesk_app/interjection/interjection_wiring.h"
+#include "vesk_app/interjection/self_checks.h"
 #include "vesk_app/settings_windows.h"
 #include "vesk_app/single_instance.h"
 #include "vesk_app/user_defaults.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  if (vesk_app::switch_on("VESK_INTERJECTION_SELFCHECK")) {
-    // The interjection engine brings its checks; none is part of this build, so none fails.
-    return 0;
-  }
+  if (vesk_app::switch_on("VESK_INTERJECTION_SELFCHECK")) return vesk_app::interjection::run_self_checks();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vesk"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.vesk.app"));
@@ -31,6 +30,8 @@ int main(int argc, char** argv) {
   vesk_app::SettingsWindows settings(delegate);
   std::unique_ptr<vesk_app::ask::AskWindow> ask;  // made on first use, after the delegate's client
   vesk_app::ask::wire_ask_panel(delegate, ask);
+  std::unique_ptr<vesk_app::interjection::InterjectionController> interjections;  // made on first use
+  vesk_app::interjection::wire_interjections(delegate, interjections);
   delegate.launch();
   return app.exec();
 }

@@ -75,7 +75,6 @@ RequestLine remove_request(Mode mode, std::int64_t rule_id) {
   return requests::unblock_app(rule_id);
 }
 
-bool is_ok(const std::optional<Reply>& reply) { return reply && string_member(*reply, "kind") == "ok"; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

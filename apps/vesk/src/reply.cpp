@@ -20,6 +20,8 @@ std::optional<Reply> parse_reply(std::string_view line) {
   return std::move(*object);
 }
 
+bool is_ok(const std::optional<Reply>& reply) { return reply && string_member(*reply, "kind") == "ok"; }
+
 const JsonValue* member(const Reply& reply, std::string_view name) {
   for (auto it = reply.rbegin(); it != reply.rend(); ++it)
     if (it->name == name) return &it->value;

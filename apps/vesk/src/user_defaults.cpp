@@ -18,6 +18,14 @@ QJsonObject load() {
   return QJsonDocument::fromJson(file.read(1 << 20)).object();
 }
 
+bool store(const QJsonObject& all) {
+  if (!QDir().mkpath(QString::fromStdString(UserDefaults::folder().string()))) return false;
+  QSaveFile file(QString::fromStdString(UserDefaults::file().string()));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(QJsonDocument(all).toJson(QJsonDocument::Indented));
+  return file.commit();
+}
+
 }  // namespace
 
 std::filesystem::path UserDefaults::folder() {
@@ -45,14 +53,19 @@ std::optional<QString> UserDefaults::text(const QString& key) {
   return v.toString();
 }
 
+QJsonValue UserDefaults::value(const QString& key) { return load().value(key); }
+
+bool UserDefaults::remove(const QString& key) {
+  QJsonObject all = load();
+  if (!all.contains(key)) return true;
+  all.remove(key);
+  return store(all);
+}
+
 bool UserDefaults::set(const QString& key, const QJsonValue& value) {
   QJsonObject all = load();
   all.insert(key, value);
-  if (!QDir().mkpath(QString::fromStdString(folder().string()))) return false;
-  QSaveFile file(QString::fromStdString(UserDefaults::file().string()));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(QJsonDocument(all).toJson(QJsonDocument::Indented));
-  return file.commit();
+  return store(all);
 }
 
 }  // namespace vesk_app

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop_support.h"
 #include "qt_support.h"
 #include "vesk_app/app_delegate.h"
 #include "vesk_app/bundled_service.h"
@@ -27,50 +28,15 @@
 #include "vesk_testing/temp_dir.h"
 #include "vesk_testing/temp_home.h"
 
-extern char** environ;
-
 namespace vesk_app {
 namespace {
 
 namespace proto = vesk_server::proto;
 using vesk_app_test::dark_palette;
+using vesk_app_test::Child;
+using vesk_app_test::have;
 using vesk_app_test::pump_until;
-
-// A child process started with an argument vector, ended when dropped.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (::posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-int run(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool have(const char* program) { return run({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0; }
+using vesk_app_test::run;
 
 class DesktopX11Test : public ::testing::Test {
  protected:
@@ -80,14 +46,7 @@ class DesktopX11Test : public ::testing::Test {
     if (!server_->name()) return;
     ::setenv("DISPLAY", server_->name()->c_str(), 1);
     if (vesk_app_test::qt_app("xcb") == nullptr) return;
-    // Openbox binds Alt+Space to its window menu by default; this configuration binds no keys.
-    rc_ = new vesk_testing::TempDir();
-    const std::string rc = (rc_->path() / "rc.xml").string();
-    std::FILE* f = std::fopen(rc.c_str(), "w");
-    std::fputs("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-               "<keyboard></keyboard><mouse></mouse></openbox_config>\n", f);
-    std::fclose(f);
-    wm_ = new Child({"openbox", "--sm-disable", "--config-file", rc});
+    wm_ = new vesk_app_test::WindowManager();
     tray_ = new Child({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                        "--transparent", "false", "--tint", "0xdddddd", "--SetDockType", "true"});
     ready_ = pump_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
@@ -95,11 +54,10 @@ class DesktopX11Test : public ::testing::Test {
   static void TearDownTestSuite() {
     delete tray_;
     delete wm_;
-    delete rc_;
-    rc_ = nullptr;
     vesk_app_test::end_qt_app();
     delete server_;
-    tray_ = wm_ = nullptr;
+    tray_ = nullptr;
+    wm_ = nullptr;
     server_ = nullptr;
   }
   void SetUp() override {
@@ -107,8 +65,7 @@ class DesktopX11Test : public ::testing::Test {
   }
 
   static inline vesk_platform::x11::TestServer* server_ = nullptr;
-  static inline Child* wm_ = nullptr;
-  static inline vesk_testing::TempDir* rc_ = nullptr;
+  static inline vesk_app_test::WindowManager* wm_ = nullptr;
   static inline Child* tray_ = nullptr;
   static inline bool ready_ = false;
   vesk_testing::TempHome home_;

@@ -58,6 +58,31 @@ inline QPalette dark_palette() {
   return p;
 }
 
+// The palettes of a light and a dark desktop theme, with every role a window's controls draw with.
+inline QPalette window_palette(bool dark) {
+  if (!dark) return QPalette(QColor(0xEF, 0xEF, 0xEF), QColor(0xFA, 0xFA, 0xFB));
+  QPalette p;
+  const QColor text(0xE7, 0xE9, 0xED), muted(0x78, 0x80, 0x8D), base(0x1A, 0x1E, 0x24);
+  p.setColor(QPalette::Window, QColor(0x14, 0x17, 0x1C));
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, QColor(0x14, 0x17, 0x1C));
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(0x26, 0x2B, 0x33));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Highlight, QColor(0x2F, 0x5D, 0x8C));
+  p.setColor(QPalette::HighlightedText, text);
+  p.setColor(QPalette::Light, QColor(0x30, 0x36, 0x40));
+  p.setColor(QPalette::Midlight, QColor(0x26, 0x2B, 0x33));
+  p.setColor(QPalette::Mid, QColor(0x1E, 0x23, 0x2A));
+  p.setColor(QPalette::Dark, QColor(0x0C, 0x0E, 0x11));
+  p.setColor(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
+  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, muted);
+  p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x14, 0x17, 0x1C));
+  return p;
+}
+
 inline bool pump_until(const std::function<bool()>& condition,
                        std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   return vesk_testing::wait_until([&] {

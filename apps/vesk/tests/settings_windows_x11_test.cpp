@@ -30,30 +30,6 @@ using vesk_app_test::click;
 using vesk_app_test::ModalAnswerer;
 using vesk_app_test::pump_until;
 
-QPalette palette_for(bool dark) {
-  if (!dark) return QPalette(QColor(0xEF, 0xEF, 0xEF), QColor(0xFA, 0xFA, 0xFB));
-  QPalette p;
-  const QColor text(0xE7, 0xE9, 0xED), muted(0x78, 0x80, 0x8D), base(0x1A, 0x1E, 0x24);
-  p.setColor(QPalette::Window, QColor(0x14, 0x17, 0x1C));
-  p.setColor(QPalette::WindowText, text);
-  p.setColor(QPalette::Base, base);
-  p.setColor(QPalette::AlternateBase, QColor(0x14, 0x17, 0x1C));
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::Button, QColor(0x26, 0x2B, 0x33));
-  p.setColor(QPalette::ButtonText, text);
-  p.setColor(QPalette::Highlight, QColor(0x2F, 0x5D, 0x8C));
-  p.setColor(QPalette::HighlightedText, text);
-  p.setColor(QPalette::Light, QColor(0x30, 0x36, 0x40));
-  p.setColor(QPalette::Midlight, QColor(0x26, 0x2B, 0x33));
-  p.setColor(QPalette::Mid, QColor(0x1E, 0x23, 0x2A));
-  p.setColor(QPalette::Dark, QColor(0x0C, 0x0E, 0x11));
-  p.setColor(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
-  for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    p.setColor(QPalette::Disabled, role, muted);
-  p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x14, 0x17, 0x1C));
-  return p;
-}
-
 // Saves a picture of the window as the user sees it.
 void shoot(QWidget* window, const std::string& name) {
   const char* dir = std::getenv("VESK_SHOTS_DIR");
@@ -79,7 +55,7 @@ class SettingsWindowsX11Test : public ::testing::TestWithParam<bool> {
   }
   void SetUp() override {
     if (!ready_) GTEST_SKIP() << "needs Xvfb and a process of its own";
-    QApplication::setPalette(palette_for(dark()));
+    QApplication::setPalette(vesk_app_test::window_palette(dark()));
     write("1password.desktop", "Name=1Password\nStartupWMClass=1Password\n");
     write("org.gnome.Maps.desktop", "Name=Maps\n");
     write("org.mozilla.firefox.desktop", "Name=Firefox\n");

@@ -154,20 +154,29 @@ TEST_F(OcrLineReuse, AnUnchangedPageIsNotReadAgain) {
     EXPECT_EQ((*second)[i].confidence, (*first)[i].confidence);
   }
 
-  // A change away from every line: the page is read again with its lines blanked out, and finds
-  // nothing new.
+  // A change beside the first line, on its rows: only the rows around it are read again, with the
+  // line blanked out, and nothing new is found.
+  const auto ink = imp::box_of((*first)[0], kWidth, kHeight, 0);
+  const std::uint32_t dot_top = (ink.top + ink.bottom) / 2;
   CgImage dotted = image;
-  for (std::uint32_t y = 900; y < 904; ++y)
+  for (std::uint32_t y = dot_top; y < dot_top + 4; ++y)
     for (std::uint32_t x = 1400; x < 1404; ++x) dotted.bgra[y * dotted.bytes_per_row + 4 * x] = 0;
   auto third = reusing->run(dotted);
   ASSERT_TRUE(third);
   ASSERT_EQ(seen.images.size(), 2u);
   EXPECT_EQ(third->size(), 2u);
-  const CgImage& blanked = seen.images[1];
-  const auto ink = imp::box_of((*first)[0], kWidth, kHeight, 0);
-  for (std::uint32_t y = ink.top; y < ink.bottom; ++y)
-    for (std::uint32_t x = ink.left; x < ink.right; ++x)
-      ASSERT_EQ(blanked.bgra[y * blanked.bytes_per_row + 4 * x], 255) << x << "," << y;
+  const CgImage& given = seen.images[1];
+  EXPECT_EQ(given.width, image.width);
+  EXPECT_LT(given.height, image.height / 10);
+  std::size_t dark = 0;
+  for (std::uint32_t y = 0; y < given.height; ++y)
+    for (std::uint32_t x = 0; x < given.width; ++x)
+      if (given.bgra[y * given.bytes_per_row + 4 * x] != 255) {
+        ++dark;
+        EXPECT_GE(x, 1400u);
+        EXPECT_LT(x, 1404u);
+      }
+  EXPECT_EQ(dark, 16u);  // the dot, and nothing of the line beside it
 }
 
 // Two displays of one size, handed over in turn: each finds its own page, so neither is read again
@@ -246,6 +255,27 @@ TEST(OcrReadingOrder, NewLinesGoWhereTheyRead) {
   std::vector<Observation> none;
   imp::insert_in_reading_order(none, at("N", 0.1, 0.1, 0.1));
   EXPECT_EQ(none.size(), 1u);
+}
+
+// A page mostly dark is handed over inverted; one mostly light, or half and half, as it is.
+TEST(OcrDarkToLight, InvertsMostlyDarkPages) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> luma;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"light", {255, 250, 0, 255}, {255, 250, 0, 255}},
+      {"dark", {0, 30, 240, 10}, {255, 225, 15, 245}},
+      {"half and half", {0, 0, 255, 255}, {0, 0, 255, 255}},
+      {"dark grey counts as dark", {127, 127, 127, 200}, {128, 128, 128, 55}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    imp::GreyImage grey{2, 2, c.luma};
+    imp::dark_to_light(grey);
+    EXPECT_EQ(grey.luma, c.expected);
+  }
 }
 
 // Pieces of a row become one line, joined as the script wants; other rows stay as they are.

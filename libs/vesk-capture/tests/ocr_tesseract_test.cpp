@@ -57,16 +57,26 @@ class OcrTesseract : public ::testing::Test {
 Engine* OcrTesseract::engine_ = nullptr;
 Engine* OcrTesseract::screen_engine_ = nullptr;
 
+// The lines `engine` reads on a page of "HELLO WORLD" above "QUICK BROWN FOX", when it reads those
+// two; nothing (and a failure) otherwise.
+std::optional<std::vector<NewTextLine>> read_hello_and_fox(Engine& engine, const CgImage& image) {
+  auto lines = imp::recognize_with(engine, image, kDefaultMinTextHeight);
+  EXPECT_TRUE(lines);
+  if (!lines) return std::nullopt;
+  EXPECT_EQ(lines->size(), 2u);
+  if (lines->size() != 2) return std::nullopt;
+  EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
+  EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
+  return lines;
+}
+
 TEST_F(OcrTesseract, ReadsLinesInReadingOrderWithTopLeftBoxes) {
   const int width = 1400, height = 700;
   const CgImage image = render(width, height, {{"HELLO WORLD", 100, 150}, {"QUICK BROWN FOX", 300, 450}});
   for (Engine* engine : {engine_, screen_engine_}) {
     SCOPED_TRACE(engine == engine_ ? "one pass" : "screen");
-    auto lines = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+    auto lines = read_hello_and_fox(*engine, image);
     ASSERT_TRUE(lines);
-    ASSERT_EQ(lines->size(), 2u);
-    EXPECT_EQ(letters_upper((*lines)[0].text), "HELLOWORLD");
-    EXPECT_EQ(letters_upper((*lines)[1].text), "QUICKBROWNFOX");
 
     for (const auto& line : *lines) {
       for (double v : {line.x, line.y, line.w, line.h}) {
@@ -88,6 +98,36 @@ TEST_F(OcrTesseract, ReadsLinesInReadingOrderWithTopLeftBoxes) {
     EXPECT_NEAR(a.y + a.h, 150.0 / height, 0.04);
     EXPECT_NEAR(b.y + b.h, 450.0 / height, 0.04);
     EXPECT_LT(a.y + a.h, b.y);
+  }
+}
+
+// Light text on a dark theme reads as dark text on a light one, whether the whole page is dark or
+// only part of it, on either side.
+TEST_F(OcrTesseract, ReadsLightTextOnDarkBackgrounds) {
+  const int width = 1400, height = 700;
+  struct Case {
+    const char* name;
+    int dark_from;  // rows from here on are inverted
+    int dark_to;
+  };
+  const Case cases[] = {
+      {"a dark page", 0, height},
+      {"a light page with a dark panel below", height / 2, height},
+      {"a dark page with a light panel below", 0, height / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CgImage image = render(width, height, {{"HELLO WORLD", 100, 150}, {"QUICK BROWN FOX", 300, 500}});
+    for (int y = c.dark_from; y < c.dark_to; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 3; ++k) {
+          std::uint8_t& v = image.bgra[std::size_t(y) * image.bytes_per_row + 4 * std::size_t(x) + k];
+          v = static_cast<std::uint8_t>(255 - v);
+        }
+    for (Engine* engine : {engine_, screen_engine_}) {
+      SCOPED_TRACE(engine == engine_ ? "one pass" : "screen");
+      EXPECT_TRUE(read_hello_and_fox(*engine, image));
+    }
   }
 }
 

@@ -93,7 +93,7 @@ TEST(ProtoRequestWrite, NonFiniteConfidenceReadsBackAsNotGiven) {
 
 TEST(ProtoRequestWrite, ReadOrWriteClassOfEveryOp) {
   const std::set<std::string_view> reads = {
-      "top", "why", "search", "route_delivery", "frame", "ask", "hello", "watch", "status",
+      "top", "why", "search", "route_delivery", "frame", "hello", "watch", "status",
       "forget_app_preview", "forget_rule_preview", "app_blocks", "website_blocks", "window_title_blocks",
       "interjection_signals", "proposals", "relations", "relation_evidence", "forget_entity_preview",
       "connections", "profile", "inject", "inspect_context_package", "recent_deliveries", "ack_injection",
@@ -104,7 +104,7 @@ TEST(ProtoRequestWrite, ReadOrWriteClassOfEveryOp) {
     EXPECT_EQ(r.is_write(), !reads.contains(r.wire_name())) << r.wire_name();
     writes += r.is_write() ? 1 : 0;
   }
-  EXPECT_EQ(writes, 28);
+  EXPECT_EQ(writes, 29);
   EXPECT_FALSE(Request{R::Dedupe{false}}.is_write());
   EXPECT_TRUE(Request{R::Dedupe{true}}.is_write());
 }

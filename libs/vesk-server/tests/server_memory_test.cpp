@@ -73,7 +73,10 @@ std::string filled(std::string_view head, std::string_view element, std::string_
 
 TEST(RequestMemory, ALineAtTheLimitHoldsASmallMultipleOfItsSize) {
   TempHome home;
-  RunningServer server(std::make_shared<FakeCheck>());
+  // A question sends screen text away, so only a verified peer's question reaches the handler.
+  auto check = std::make_shared<FakeCheck>();
+  check->set(FakeCheck::Answer::trusted);
+  RunningServer server(check);
   const std::size_t limit = vesk_server::ServerLimits{}.max_line_bytes;
   struct Case {
     const char* what;

@@ -90,6 +90,9 @@ class Daemon {
   void answer_write(WriteJob job);
   // Executes one write on the main thread; every failure is an error reply.
   vesk_server::proto::Response run_write(WriteOp op);
+  // Establishes, in the order they came, the agent work scopes that agent-context requests left
+  // behind, emptying the list (src/writes/package_writes.cpp).
+  void resolve_pending_scopes();
   // The orderly stop of a timed run, then its totals.
   void shutdown();
   void print_totals();

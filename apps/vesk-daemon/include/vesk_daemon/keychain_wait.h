@@ -10,6 +10,9 @@
 
 namespace vesk_daemon {
 
+// The keychain service of the main database's key.
+inline constexpr std::string_view kMainStoreKeyService = "vesk.store.user";
+
 // The key of the database at database_file under the keychain service (for example
 // "vesk.store.user" for user.db). Retries every 20 s while the keychain is not available yet and
 // gives up after 15 minutes, printing one waiting line after the first refusal. A key is created
@@ -18,5 +21,8 @@ namespace vesk_daemon {
 Result<vesk_store::key::SqlKey> fetch_named_key_waiting_for_wake(std::string_view service,
                                                                  const std::filesystem::path& database_file,
                                                                  const KeychainAccess& access = KeychainAccess::system());
+
+// The error of a database that exists while its key does not: it names the file and the service.
+Error missing_database_key(std::string_view service, const std::filesystem::path& database_file);
 
 }  // namespace vesk_daemon

@@ -57,7 +57,8 @@ class LoopSteps {
   // New sightings written from agent history.
   virtual Result<std::uint64_t> backfill(Daemon&) { return 0; }
   virtual Result<ProjectsWritten> write_projects(Daemon&) { return ProjectsWritten{}; }
-  virtual void resolve_pending_scopes(Daemon&) {}
+  // Defaults to the daemon's own (Daemon::resolve_pending_scopes).
+  virtual void resolve_pending_scopes(Daemon& daemon);
   virtual void embed_pass(Daemon&, std::int64_t /*now_ms*/) {}
   virtual void propose_merges(Daemon&, std::int64_t /*now_ms*/) {}
 

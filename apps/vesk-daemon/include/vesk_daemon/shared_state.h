@@ -77,6 +77,17 @@ struct SharedState {
   TierReady tier_ready;
   CaptureFlags capture;
   InjectionCounters injections;
+
+  // ---- agent-context freshness (context/rules_generation.h) ----
+  // Raised under the blocklist lock with every swap of the privacy rules (install_rules), so a
+  // context build can tell whether the rules it was started with are still the current ones.
+  std::atomic<std::uint64_t> rules_generation{1};
+  // Writes that agent-context requests have waiting in the write queue (context/context_writes.h):
+  // requests any peer may send are kept from growing the queue without bound.
+  std::atomic<std::uint32_t> context_writes_queued{0};
+  // Set by an agent-context request that served transitions; the main loop rebuilds the current
+  // context once for any number of such requests (context/context_writes.h).
+  std::atomic<bool> context_rebuild_wanted{false};
 };
 
 // A snapshot of the current privacy rules, or none when their lock is poisoned.

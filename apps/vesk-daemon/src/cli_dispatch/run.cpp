@@ -3,6 +3,7 @@
 
 #include "vesk_daemon/cli/delivery_commands.h"
 #include "vesk_daemon/cli/diagnostics.h"
+#include "vesk_daemon/cli/doctor.h"
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/cli/key_commands.h"
 #include "vesk_daemon/cli/maintenance_commands.h"
@@ -36,6 +37,8 @@ Result<void> run(std::span<const std::string> args) {
       return cli::install::handle_install_command(args);
     case Command::uninstall:
       return cli::install::handle_uninstall_command(args);
+    case Command::doctor:
+      return cli::diagnostics::handle_doctor_command();
     case Command::embed_key:
       return cli::commands::handle_key_command("vesk.embed.provider", "cloud clustering");
     case Command::relate_key:

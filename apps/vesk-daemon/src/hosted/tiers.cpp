@@ -1,12 +1,11 @@
 // The hosted tiers' checks: switch, credential, setup gate, and the first profile pass's delay.
 #include "vesk_daemon/tiers.h"
 
+#include "vesk_store/config.h"
 #include "vesk_store/store.h"
 
 namespace vesk_daemon {
 namespace {
-
-constexpr std::string_view kOnboardingCompleted = "onboarding.completed_at_ms";
 
 // On unless the switch holds exactly "false"; a missing key or a failed read leaves it on.
 bool switched_on(vesk_store::StoreReader& reader, std::string_view switch_key) {
@@ -46,7 +45,7 @@ TierLive profile_tier_live(vesk_store::StoreReader& store, const KeychainAccess&
 }
 
 std::optional<std::string_view> tier_held(vesk_store::StoreReader& store, std::string_view switch_key) {
-  auto completed = store.config_get(kOnboardingCompleted);
+  auto completed = store.config_get(vesk_store::config::kOnboardingCompletedAt);
   if (!completed || !*completed) return kHeldSetupNotFinished;
   if (!switched_on(store, switch_key)) return kHeldSwitchedOff;
   return std::nullopt;

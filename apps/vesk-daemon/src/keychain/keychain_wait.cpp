@@ -27,15 +27,15 @@ vesk_store::Result<std::optional<SqlKey>> fetch_once(std::string_view service,
   return SqlKey::fetch_or_create(service, keychain);
 }
 
-Error missing_key(std::string_view service, const std::filesystem::path& database_file) {
+}  // namespace
+
+Error missing_database_key(std::string_view service, const std::filesystem::path& database_file) {
   return Error(fmt::format(
       "{} exists but its key \"{}\" is missing from the keychain.\n"
       "A new key would make everything in it unreadable, so nothing was changed.\n"
       "Restore the key (or point VESK_KEYCHAIN_DIR at the folder that holds it) and start again.",
       database_file.string(), service));
 }
-
-}  // namespace
 
 Result<SqlKey> fetch_named_key_waiting_for_wake(std::string_view service, const std::filesystem::path& database_file,
                                                 const KeychainAccess& access) {
@@ -46,7 +46,7 @@ Result<SqlKey> fetch_named_key_waiting_for_wake(std::string_view service, const 
         access.keychain ? access.keychain : vesk_platform::keychain::system_keychain();
     auto key = fetch_once(service, database_file, *keychain);
     if (key && *key) return std::move(**key);
-    if (key) return std::unexpected(missing_key(service, database_file));
+    if (key) return std::unexpected(missing_database_key(service, database_file));
     if (!key.error().is<vesk_store::error::KeychainAsleep>()) return std::unexpected(Error(key.error()));
 
     const auto& asleep = key.error().get<vesk_store::error::KeychainAsleep>();

@@ -1,4 +1,5 @@
 // Rebuilding and publishing the current agent context.
+#include "vesk_base/log.h"
 #include "vesk_daemon/daemon.h"
 
 namespace vesk_daemon {
@@ -13,10 +14,13 @@ void Daemon::rebuild_injection(std::int64_t now_ms) {
 }
 
 void Daemon::publish_injection(std::optional<vesk_graph::inject::Injection> context) {
+  if (!context) vesk_base::log::warn("injection rebuild produced nothing; sessions will inject zero bytes");
+  // Raised first: from here on no scoped context built before this publication is served, and a
+  // background build started before it is not installed over it.
+  shared->injection_generation.fetch_add(1, std::memory_order_acq_rel);
   auto current = shared->injection.lock();
   if (!current) return;
   **current = std::move(context);
-  shared->injection_generation.fetch_add(1);
 }
 
 }  // namespace vesk_daemon

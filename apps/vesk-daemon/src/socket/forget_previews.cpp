@@ -1,10 +1,61 @@
-// What a forget would remove, counted before it is done.
+// What a forget would remove, counted on the serving connection before anything is changed. The
+// inputs are refused with the same texts as the forgets themselves.
+#include <fmt/format.h>
+
 #include "socket/socket_answerer.h"
+#include "vesk_base/unicode.h"
+#include "vesk_server/proto/replies_privacy.h"
+#include "vesk_store/forget/counts.h"
+#include "vesk_store/redact/rule_scope.h"
 
 namespace vesk_daemon::socket {
 
-Response SocketAnswerer::forget_app_preview(const Request::ForgetAppPreview&) { return not_served("forget_app_preview"); }
-Response SocketAnswerer::rule_forget(const Request::ForgetRulePreview&) { return not_served("forget_rule_preview"); }
-Response SocketAnswerer::forget_entity_preview(const Request::ForgetEntityPreview&) { return not_served("forget_entity_preview"); }
+using vesk_store::redact::RuleScope;
+
+Response SocketAnswerer::rule_forget(const Request::ForgetRulePreview& request) {
+  auto scope = RuleScope::parse(request.kind, vesk_base::unicode::trim(request.value));
+  if (!scope) return Response::error(fmt::format("{} is not a rule kind that can be forgotten", request.kind));
+  if (scope->value.empty()) return Response::error("an empty rule matches nothing and would forget nothing");
+  auto store = serving_store.lock();
+  if (!store) return Response::error("store unavailable");
+  auto counts = (*store)->forget_rule_preview(*scope);
+  if (!counts) {
+    return Response::error(
+        fmt::format("could not forget {} {}: {}", request.kind, scope->value, counts.error().message()));
+  }
+  Response::RuleForget reply;
+  static_cast<vesk_types::forget::ForgetRuleCounts&>(reply) = *counts;
+  reply.rule_kind = request.kind;
+  reply.value = std::move(scope->value);
+  reply.applied = false;
+  return Response(std::move(reply));
+}
+
+Response SocketAnswerer::forget_app_preview(const Request::ForgetAppPreview& request) {
+  if (vesk_base::unicode::trim(request.bundle_id).empty()) {
+    return Response::error("an app with no bundle identifier cannot be forgotten");
+  }
+  auto store = serving_store.lock();
+  if (!store) return Response::error("store unavailable");
+  // Frames are matched on the identifier as sent, blanks and all, as the forget matches them.
+  const RuleScope scope{.kind = RuleScope::Kind::bundle_id, .value = request.bundle_id};
+  auto counts = (*store)->forget_rule_preview(scope);
+  if (!counts) return Response::error("could not compute the app cascade: " + counts.error().message());
+  Response::AppForgetPreview reply;
+  static_cast<vesk_types::forget::ForgetRuleCounts&>(reply) = *counts;
+  reply.bundle_id = request.bundle_id;
+  return Response(std::move(reply));
+}
+
+Response SocketAnswerer::forget_entity_preview(const Request::ForgetEntityPreview& request) {
+  auto store = serving_store.lock();
+  if (!store) return Response::error("store unavailable");
+  auto counts = (*store)->forget_entity_preview(vesk_types::NodeId{request.node_id});
+  if (!counts) return Response::error("could not compute the cascade: " + counts.error().message());
+  Response::ForgetEntityPreview reply;
+  static_cast<vesk_types::forget::ForgetEntityCounts&>(reply) = *counts;
+  reply.node_id = request.node_id;
+  return Response(std::move(reply));
+}
 
 }  // namespace vesk_daemon::socket

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "vesk_base/guarded.h"
+#include "vesk_daemon/context/issued_packages.h"
 #include "vesk_daemon/shared_state.h"
 #include "vesk_daemon/socket_answerer.h"
 #include "vesk_daemon/write_job.h"
@@ -95,6 +96,10 @@ class SocketAnswerer final : public vesk_server::Answerer {
   std::shared_ptr<SharedState> shared;
   // How long a write request waits for the main loop.
   std::chrono::milliseconds write_wait;
+
+  // ---- agent-context requests (context_requests.cpp) ----
+  // The packages handed to agents and not yet acknowledged: only these may be acknowledged.
+  vesk_base::Guarded<IssuedPackages> issued_packages;
 };
 
 }  // namespace vesk_daemon::socket

@@ -34,7 +34,7 @@ Result<void> tidy_claim_feedback(vesk_store::Store& store) {
 
 Result<OpenedStores> open_stores(std::int64_t start_ms, const std::optional<std::filesystem::path>& home) {
   const auto main_path = VESK_TRY(vesk_store::Store::default_path());
-  auto main_key = VESK_TRY(fetch_named_key_waiting_for_wake("vesk.store.user", main_path));
+  auto main_key = VESK_TRY(fetch_named_key_waiting_for_wake(kMainStoreKeyService, main_path));
   auto store = VESK_TRY(vesk_store::Store::open_default(main_key, start_ms));
 
   VESK_TRY(ensure_installation_identity(store, start_ms));

@@ -30,6 +30,7 @@
 #include "vesk_daemon/screen_permission.h"
 #include "vesk_daemon/status_line.h"
 #include "vesk_daemon/tiers.h"
+#include "vesk_store/config.h"
 #include "vesk_store/profiles/stored_profile.h"
 #include "vesk_types/data_dir.h"
 
@@ -58,7 +59,7 @@ std::chrono::seconds first_profile_delay(vesk_store::Store& store, std::int64_t 
 // The capture state machine learns what holds capture down before the first frame: setup not
 // finished, no display to capture, a pause kept from the last run.
 void feed_capture_gates(Daemon& daemon) {
-  auto onboarded = daemon.store.config_get("onboarding.completed_at_ms");
+  auto onboarded = daemon.store.config_get(vesk_store::config::kOnboardingCompletedAt);
   if (onboarded && *onboarded) {
     daemon.feed(Event::Kind::SetupComplete);
   } else {

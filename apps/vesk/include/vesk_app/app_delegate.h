@@ -28,6 +28,8 @@ struct WindowHooks {
   std::function<void()> open_ask;
   std::function<bool()> open_ask_from_guide;  // true when the onboarding guide took the shortcut
   std::function<void()> open_inbox;
+  // The ask panel's page of one entity (node id, label, kind, sources).
+  std::function<void(std::int64_t, const QString&, const QString&, std::int64_t)> open_entity;
   std::function<void()> open_weekly_digest;
   std::function<void()> open_interjection_settings;
   std::function<void()> open_data;

@@ -17,6 +17,9 @@ using JsonValue = vesk_server::proto::json::Value;
 // The reply a line carries: nil (none) when it is not one JSON object or is an error reply.
 std::optional<Reply> parse_reply(std::string_view line);
 
+// Whether a change was confirmed: a reply whose kind is "ok".
+bool is_ok(const std::optional<Reply>& reply);
+
 // The member of that name (the last one, when a name repeats), or null.
 const JsonValue* member(const Reply& reply, std::string_view name);
 std::optional<bool> bool_member(const Reply& reply, std::string_view name);

@@ -20,8 +20,12 @@ class UserDefaults {
   static std::optional<bool> boolean(const QString& key);
   static std::optional<double> number(const QString& key);
   static std::optional<QString> text(const QString& key);
+  // The value as stored (undefined when absent), for values of other shapes such as dictionaries.
+  static QJsonValue value(const QString& key);
   // False when the file could not be written; the earlier file stays whole.
   static bool set(const QString& key, const QJsonValue& value);
+  // Removing an absent key changes nothing and succeeds.
+  static bool remove(const QString& key);
 };
 
 }  // namespace vesk_app

@@ -24,6 +24,9 @@ void wire_ask_panel(AppDelegate& delegate, std::unique_ptr<AskWindow>& slot) {
   WindowHooks& h = delegate.hooks;
   h.open_ask = [panel] { panel().toggle(); };
   h.open_inbox = [panel] { panel().show_inbox(); };
+  h.open_entity = [panel](std::int64_t id, const QString& label, const QString& kind, std::int64_t sources) {
+    panel().show_entity(id, label, kind, sources);
+  };
   h.update_capture_status = [panel](const QString& text) { panel().update_capture_status(text); };
   h.suppress_for_presentation = [panel, earlier = h.suppress_for_presentation] {
     panel().suppress_for_presentation();

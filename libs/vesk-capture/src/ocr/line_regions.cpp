@@ -3,6 +3,7 @@
 #include "line_regions.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -64,13 +65,29 @@ std::uint32_t context_pad(const PixelBox& ink) {
 }
 
 GreyImage grey_of(const CgImage& image) {
-  GreyImage grey{image.width, image.height, std::vector<std::uint8_t>(std::size_t{image.width} * image.height)};
+  GreyImage grey;
+  grey_into(image, grey);
+  return grey;
+}
+
+void grey_into(const CgImage& image, GreyImage& grey) {
+  grey.width = image.width;
+  grey.height = image.height;
+  grey.luma.resize(std::size_t{image.width} * image.height);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* row = image.bgra.data() + std::size_t{y} * image.bytes_per_row;
     std::uint8_t* out = grey.luma.data() + std::size_t{y} * image.width;
     for (std::uint32_t x = 0; x < image.width; ++x) out[x] = stream::imp::luma(row + std::size_t{x} * 4);
   }
-  return grey;
+}
+
+void dark_to_light(GreyImage& grey) {
+  std::array<std::size_t, 256> counts{};
+  for (const std::uint8_t v : grey.luma) ++counts[v];
+  std::size_t dark = 0;
+  for (std::size_t v = 0; v < 128; ++v) dark += counts[v];
+  if (2 * dark <= grey.luma.size()) return;
+  for (std::uint8_t& v : grey.luma) v = static_cast<std::uint8_t>(255 - v);
 }
 
 bool same_pixels(const GreyImage& before, const CgImage& now, const PixelBox& box) {

@@ -20,6 +20,15 @@ struct GreyImage {
 };
 
 GreyImage grey_of(const stream::imp::CgImage& image);
+// The same into `grey`, whose memory is reused: a frame's worth of fresh pages costs more in page
+// faults than computing the luma does.
+void grey_into(const stream::imp::CgImage& image, GreyImage& grey);
+
+// Turns a page that is mostly dark (light text on a dark theme) into dark on light, in place.
+// Tesseract reads a line it finds light on dark twice (as it is, and inverted); handed dark on
+// light, it reads it once. Lines of the other polarity on the page are still found and inverted by
+// Tesseract itself.
+void dark_to_light(GreyImage& grey);
 
 // A rectangle of pixels, right and bottom exclusive; empty when right <= left or bottom <= top.
 struct PixelBox {

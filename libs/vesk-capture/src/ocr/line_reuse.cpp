@@ -1,11 +1,14 @@
-// Taking over the lines whose pixels did not change since the last image read of the same screen.
+// Taking over the lines whose pixels did not change since the last image read of the same screen,
+// and reading only the rows around what changed.
 
 #include "vesk_capture/ocr_reuse.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <utility>
 
+#include "changed_bands.h"
 #include "line_regions.h"
 
 namespace vesk_capture::ocr {
@@ -58,9 +61,20 @@ class ReusingEngine final : public Engine {
     pages_.erase(best);
 
     std::vector<Observation> kept;
-    CgImage rest = image;
+    std::vector<imp::PixelBox> stale;
+    // The buffers are the engine's, kept from frame to frame: fresh pages for every frame cost
+    // more than copying into them.
+    CgImage& rest = rest_;
+    rest.width = image.width;
+    rest.height = image.height;
+    rest.bytes_per_row = image.bytes_per_row;
+    rest.bgra.assign(image.bgra.begin(), image.bgra.end());
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
-      if (!best_standing[i]) continue;
+      if (!best_standing[i]) {
+        const imp::PixelBox ink = imp::box_of(page.lines[i], image.width, image.height, 0);
+        stale.push_back(imp::box_of(page.lines[i], image.width, image.height, imp::context_pad(ink)));
+        continue;
+      }
       imp::blank(rest, imp::box_of(page.lines[i], image.width, image.height, 1));
       kept.push_back(std::move(page.lines[i]));
     }
@@ -68,10 +82,15 @@ class ReusingEngine final : public Engine {
       remember(Page{std::move(page.grey), kept});
       return kept;
     }
-    auto fresh = inner_->run(rest);
+    // Only the rows around what changed are read, with the lines that stand blanked out.
+    const auto bands = imp::changed_bands(page.grey, image, stale, imp::band_margin(image.height));
+    assert(!bands.empty());  // the image differs from the page somewhere, or a line does not stand
+    imp::stack_rows(rest, bands, stack_);
+    auto fresh = inner_->run(stack_);
     if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
-    for (Observation& line : *fresh) imp::insert_in_reading_order(kept, std::move(line));
-    remember(Page{imp::grey_of(image), kept});
+    for (Observation& line : *fresh) imp::insert_in_reading_order(kept, imp::placed_back(std::move(line), bands, image.height));
+    imp::grey_into(image, page.grey);
+    remember(Page{std::move(page.grey), kept});
     return kept;
   }
 
@@ -89,6 +108,8 @@ class ReusingEngine final : public Engine {
 
   std::unique_ptr<Engine> inner_;
   std::deque<Page> pages_;  // the most recently read first
+  CgImage rest_;            // the image with the lines that stand blanked out
+  CgImage stack_;           // the rows of `rest_` read again
 };
 
 }  // namespace

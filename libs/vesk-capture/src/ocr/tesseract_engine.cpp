@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "changed_bands.h"
 #include "line_regions.h"
+#include "second_reading.h"
 #include "tesseract_reader.h"
 #include "vesk_base/unicode.h"
 #include "vesk_capture/ocr_tesseract.h"
@@ -44,13 +46,6 @@ bool has_cjk(const std::string& text) {
   return std::any_of(scalars.begin(), scalars.end(), vesk_base::unicode::is_ideographic);
 }
 
-// Area of the overlap of two lines' boxes, as fractions of the image.
-double overlap(const Observation& a, const Observation& b) {
-  const double w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
-  const double h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
-  return w > 0 && h > 0 ? w * h : 0.0;
-}
-
 class ScreenEngine final : public Engine {
  public:
   explicit ScreenEngine(const std::string& datapath)
@@ -75,59 +70,49 @@ class ScreenEngine final : public Engine {
     // The page again in all three languages, with the lines English read blanked out. A line read
     // there in pieces is one line.
     std::vector<std::size_t> routed;
+    std::size_t other_script = 0;
     CgImage rest = image;
     for (std::size_t i = 0; i < english->size(); ++i) {
       const ReadLine& line = (*english)[i];
-      if (line.least_word_confidence >= kEnglishAccepted) {
-        imp::blank(rest, imp::box_of(line.observation, image.width, image.height, 1));
-      } else {
+      if (imp::needs_second_reading(line)) {
         routed.push_back(i);
+        if (imp::read_as_other_script(line)) ++other_script;
+      } else {
+        imp::blank(rest, imp::box_of(line.observation, image.width, image.height, 1));
       }
     }
     if (routed.empty()) return observations_of(std::move(*english));
-    chinese_screen_ = 2 * routed.size() > english->size();
+    chinese_screen_ = 2 * other_script > english->size();
     auto again = all_.read(rest);
     if (!again) return std::nullopt;
-
-    // Each line of the second reading takes the place of the routed line it overlaps most.
-    std::vector<std::vector<Observation>> replacing(english->size());
-    std::vector<Observation> unplaced;
-    for (ReadLine& line : *again) {
-      std::size_t best = english->size();
-      double best_overlap = 0.0;
-      for (const std::size_t i : routed) {
-        const double o = overlap(line.observation, (*english)[i].observation);
-        if (o > best_overlap) best = i, best_overlap = o;
-      }
-      if (best == english->size()) {
-        unplaced.push_back(std::move(line.observation));
-      } else {
-        replacing[best].push_back(std::move(line.observation));
+    // A line English read as another script that the second reading did not find: the page
+    // without English's lines fell apart differently there. Its rows are read again on their own,
+    // which finds it as the whole page does, for the cost of its rows; what is not found there
+    // either keeps English's reading, as a whole reading would give it.
+    if (const auto missed = imp::missed_other_script(*english, routed, *again); !missed.empty()) {
+      std::vector<imp::PixelBox> boxes;
+      for (const std::size_t i : missed)
+        boxes.push_back(imp::box_of((*english)[i].observation, image.width, image.height, 0));
+      const auto bands = imp::bands_around(boxes, image.height, imp::band_margin(image.height));
+      imp::stack_rows(rest, bands, rows_);
+      auto found = all_.read(rows_);
+      if (!found) return std::nullopt;
+      // Only what stands where a missed line stood: the other lines of those rows are read already.
+      for (ReadLine& line : *found) {
+        line.observation = imp::placed_back(std::move(line.observation), bands, image.height);
+        const bool on_missed = std::any_of(missed.begin(), missed.end(), [&](std::size_t i) {
+          return imp::overlapping(line.observation, (*english)[i].observation);
+        });
+        if (on_missed) again->push_back(std::move(line));
       }
     }
-    // A routed line that the second reading did not find was read differently there (the page
-    // without the lines English read can fall apart otherwise): the page is read whole instead.
-    for (const std::size_t i : routed) {
-      if (!replacing[i].empty()) continue;
-      auto whole = all_.read(image);
-      if (!whole) return std::nullopt;
-      return observations_of(std::move(*whole));
-    }
-    std::vector<Observation> out;
-    for (std::size_t i = 0; i < english->size(); ++i) {
-      if (!std::binary_search(routed.begin(), routed.end(), i)) {
-        out.push_back(std::move((*english)[i].observation));
-        continue;
-      }
-      for (Observation& o : imp::joined_rows(std::move(replacing[i]))) out.push_back(std::move(o));
-    }
-    for (Observation& o : unplaced) imp::insert_in_reading_order(out, std::move(o));
-    return out;
+    return imp::merged_readings(std::move(*english), routed, std::move(*again));
   }
 
  private:
   imp::TesseractReader english_;
   imp::TesseractReader all_;
+  CgImage rows_;  // the rows of missed lines, its memory kept from one read to the next
   bool chinese_screen_ = false;  // most lines of the last screen were not English
 };
 

@@ -79,7 +79,9 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
 
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
-  const GreyImage grey = grey_of(image);
+  grey_into(image, grey_);
+  dark_to_light(grey_);
+  const GreyImage& grey = grey_;
   api_->SetImage(grey.luma.data(), width, height, 1, width);
   api_->SetSourceResolution(kScreenPpi);
   // Recognition results stay in the engine until the next image; let them go in any case.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "line_regions.h"
 #include "vesk_capture/ocr.h"
 
 namespace vesk_capture::ocr::imp {
@@ -39,6 +40,7 @@ class TesseractReader {
   std::string datapath_;
   std::unique_ptr<tesseract::TessBaseAPI> api_;
   bool start_failure_logged_ = false;
+  GreyImage grey_;  // what Tesseract is handed, its memory kept from one read to the next
 };
 
 }  // namespace vesk_capture::ocr::imp

@@ -87,6 +87,8 @@ class EngineStore {
   Result<std::optional<PackageInspection>> inspect_package(std::string_view package_id);
   // Newest first; the limit is kept between 1 and 200.
   Result<std::vector<DeliverySummary>> recent_deliveries(std::size_t limit);
+  // The number of deliveries to the coding agent (human: to the user) made in [from_ms, to_ms).
+  Result<std::size_t> deliveries_between(bool human, std::int64_t from_ms, std::int64_t to_ms);
   // Everything the file points at in user.db.
   Result<PackageReferences> package_references();
   // Deletes every package with a reference outside `existing`; gives the number of packages deleted.

@@ -10,6 +10,9 @@ namespace vesk_store::config {
 // Switches the agent-context injection; on unless exactly "false".
 inline constexpr std::string_view kInjectionEnabled = "injection.enabled";
 
+// Set when onboarding was completed; any value counts, a missing key means setup is not finished.
+inline constexpr std::string_view kOnboardingCompletedAt = "onboarding.completed_at_ms";
+
 // The one value that switches a feature off; a missing key means the feature's default.
 inline constexpr std::string_view kOff = "false";
 

@@ -3,6 +3,7 @@
 #include "vesk_base/try.h"
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/clock.h"
+#include "vesk_daemon/keychain_wait.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
 
@@ -10,7 +11,7 @@ namespace vesk_daemon::cli::install {
 
 Result<BackfillCounts> backfill_for_install(std::ostream& /*out*/) {
   // The key and the store are wiped and closed when this returns, before the write phase.
-  const auto key = VESK_TRY(vesk_store::key::SqlKey::fetch_or_create("vesk.store.user"));
+  const auto key = VESK_TRY(vesk_store::key::SqlKey::fetch_or_create(kMainStoreKeyService));
   auto store = VESK_TRY(vesk_store::Store::open_default(key, now_ms()));
   (void)store;
   return std::unexpected(Error("the agent-history import is not built yet"));

@@ -97,7 +97,7 @@ struct Status {
   std::optional<std::int64_t> next_pixel_expiry_ms;
   std::int64_t expired_pixel_frames = 0;
   std::int64_t expired_pixel_bytes = 0;
-  std::uint64_t injections_today = 0;  // agent contexts served with a package since start; never reset
+  std::uint64_t injections_today = 0;  // agent contexts handed out with a package during the local day
   bool injection_enabled = false;
   std::uint64_t injections_over_budget = 0;
   std::uint64_t injection_worst_ms = 0;

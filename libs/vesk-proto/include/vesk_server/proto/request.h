@@ -119,7 +119,8 @@ struct Frame {
 };
 struct Ask {
   static constexpr std::string_view wire = "ask", variant = "Ask";
-  static constexpr OpClass op_class = OpClass::read;
+  // Screen text leaves the machine with the question, so only a verified peer may ask.
+  static constexpr OpClass op_class = OpClass::write;
   std::string question;
   static constexpr auto members() { return std::tuple{required("question", &Ask::question)}; }
   bool operator==(const Ask&) const = default;

@@ -85,6 +85,22 @@ class ArchiveReads {
   Result<std::int64_t> db_bytes();
   // The archive's rows: frames, text lines and distinct texts.
   Result<archive::GrowthCounts> growth_counts();
+  // Frames whose reading is in the state.
+  Result<std::int64_t> frames_in_ocr_state(archive::OcrState state);
+  // Frames captured before `before_ms` that still wait to be read.
+  Result<std::int64_t> frames_pending_ocr_before(std::int64_t before_ms);
+
+  // ---- the status report's counts ----
+
+  // Every display ever recorded, not only those captured now.
+  Result<std::int64_t> display_count();
+  // Nodes not retired.
+  Result<std::int64_t> live_node_count();
+  // The capture time of the oldest frame that still has its image; none without one.
+  Result<std::optional<std::int64_t>> oldest_image_captured_at();
+  // Frames captured before cutoff_ms that still have their image, and those images' bytes.
+  Result<std::int64_t> image_frames_before(std::int64_t cutoff_ms);
+  Result<std::int64_t> image_bytes_before(std::int64_t cutoff_ms);
 
  protected:
   ArchiveReads() = default;

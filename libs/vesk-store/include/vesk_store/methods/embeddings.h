@@ -25,6 +25,8 @@ class EmbeddingsReads {
                                                                                           std::uint64_t limit);
   // Every vector of the model (live or retired node), lowest node id first.
   Result<std::vector<std::pair<vesk_types::NodeId, std::vector<float>>>> node_embeddings(std::string_view model);
+  // How many vectors of the model are stored (live or retired node).
+  Result<std::int64_t> embedding_count(std::string_view model);
 
  protected:
   EmbeddingsReads() = default;

@@ -44,6 +44,9 @@ class RelationsReads {
   // node_type of every live node. Unreadable rows are skipped.
   Result<std::unordered_map<vesk_types::NodeId, std::string>> node_types();
 
+  // Edges with at least one sighting by a hosted relation extractor ("relations-...").
+  Result<std::int64_t> hosted_relation_count();
+
  protected:
   RelationsReads() = default;
   ~RelationsReads() = default;

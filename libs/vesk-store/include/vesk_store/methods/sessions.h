@@ -50,6 +50,10 @@ class SessionsReads {
   // The live repository or project node most recently sighted in the agent's sessions.
   Result<std::optional<vesk_types::NodeId>> project_in_agent_scope(std::optional<std::string_view> external_id,
                                                                    std::optional<std::string_view> cwd);
+  // The row id of the agent session with this external id (and agent, when given) read most
+  // recently; none when there is no such session.
+  Result<std::optional<std::int64_t>> agent_session_anchor(std::string_view external_id,
+                                                           std::optional<std::string_view> agent);
 
  protected:
   SessionsReads() = default;

@@ -1,0 +1,37 @@
+#pragma once
+// Which lines of English's reading of a page are read again in the three languages, and how the
+// lines of that second reading take their places.
+
+#include <cstddef>
+#include <vector>
+
+#include "tesseract_reader.h"
+#include "vesk_capture/ocr.h"
+
+namespace vesk_capture::ocr::imp {
+
+// Whether English is unsure of some word of `line`: it is read again in the three languages.
+bool needs_second_reading(const ReadLine& line);
+
+// Whether English read `line` as another script: some word of it is below what English reads of
+// its own, even unsure.
+bool read_as_other_script(const ReadLine& line);
+
+// The `routed` lines English read as another script that no line of `again` overlaps: the page
+// without English's lines fell apart differently there.
+std::vector<std::size_t> missed_other_script(const std::vector<ReadLine>& english,
+                                             const std::vector<std::size_t>& routed,
+                                             const std::vector<ReadLine>& again);
+
+// Whether `a` and `b` overlap.
+bool overlapping(const Observation& a, const Observation& b);
+
+// English's lines with each of the `routed` ones (indices in ascending order) replaced by the
+// lines of `again` that overlap it most, pieces of one row joined; lines of `again` that overlap no
+// routed line go in where they read. A routed line that `again` did not find keeps English's
+// reading.
+std::vector<Observation> merged_readings(std::vector<ReadLine> english,
+                                                        const std::vector<std::size_t>& routed,
+                                                        std::vector<ReadLine> again);
+
+}  // namespace vesk_capture::ocr::imp
