@@ -83,7 +83,9 @@ TEST_F(DeliveryCommandsTest, InjectReadsTheStoredSwitchAndChangesItWithoutADaemo
     const auto run = veskd(c.args);
     EXPECT_EQ(run.status, c.status) << c.args.back() << run.err;
     EXPECT_EQ(run.out, c.out) << c.args.back();
-    if (c.status == 1) EXPECT_NE(run.err.find("usage: veskd inject [--on | --off | --status]"), std::string::npos);
+    if (c.status == 1) {
+      EXPECT_NE(run.err.find("usage: veskd inject [--on | --off | --status]"), std::string::npos);
+    }
     EXPECT_EQ(store()->config_get("injection.enabled").value(), c.stored) << c.args.back();
   }
   ASSERT_TRUE(store()->config_set("injection.enabled", "False", wall_now_ms()));
@@ -152,18 +154,18 @@ TEST_F(DeliveryCommandsTest, ContextPackagePrintsEverythingStoredAboutOnePackage
             "deliveries           [(\"agent\", 0, 1005)]\n"
             "features             [ItemFeature { item_kind: \"node\", open_id: 4, score_millis: 900, rank: 1, tier: 0, "
             "section: 2, truncated: false }]\n"
-            "receipts             [(3, 0, 1005)]\n"
+            "receipts             [(1, 0, 1005)]\n"
             "outcomes             []\n");
 }
 
 TEST_F(DeliveryCommandsTest, PolicyStatusShowsTheVersionAndTheLearnedSwitches) {
   EXPECT_EQ(veskd({"policy-status", "extra"}).out,
             "policy version       delivery-v1+base\nparameters           none — every class may interrupt\n");
-  ASSERT_TRUE(engine()->set_policy("human.blocker", 0, "learning", 5000));
+  ASSERT_TRUE(engine()->set_policy("human.reopened.commitment", 0, "proposal", 5000));
   const auto run = veskd({"policy-status"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("policy version       delivery-v1+")) << run.out;
-  EXPECT_NE(run.out.find("\n  human.blocker                      hold (set 5000, learning)\n"), std::string::npos)
+  EXPECT_NE(run.out.find("\n  human.reopened.commitment          hold (set 5000, proposal)\n"), std::string::npos)
       << run.out;
 }
 

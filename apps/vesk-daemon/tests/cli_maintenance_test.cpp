@@ -168,12 +168,15 @@ TEST_F(MaintenanceTest, LifecycleReviewPrintsTheObservationsNewestFirst) {
   {
     auto writer = store();
     auto& db = vesk_store::testing::connection_of(*writer);
-    ASSERT_TRUE(db.execute(
-        "INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
-        "VALUES (1, 'display-1', 1920, 1080, 0, 0);"
-        "INSERT INTO segments (id, display_id, started_at_ms, rel_path) VALUES (1, 1, 0, 'seg-1');"
-        "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, trigger_kind, width_px, "
-        "height_px, src_width_px, src_height_px) VALUES (1, 1, 0, 1000, 1, 'manual', 10, 10, 10, 10)"));
+    for (const char* sql :
+         {"INSERT INTO displays (id, display_uuid, width_px, height_px, first_seen_ms, last_seen_ms) "
+          "VALUES (1, 'display-1', 1920, 1080, 0, 0)",
+          "INSERT INTO segments (id, display_id, started_at_ms, rel_path) VALUES (1, 1, 0, 'seg-1')",
+          "INSERT INTO frames (id, segment_id, offset_index, captured_at_ms, display_id, trigger_kind, width_px, "
+          "height_px, src_width_px, src_height_px) VALUES (1, 1, 0, 1000, 1, 'manual', 10, 10, 10, 10)"}) {
+      auto done = db.execute(sql);
+      ASSERT_TRUE(done) << done.error().message;
+    }
     ASSERT_EQ(writer->record_lifecycle_observation("ship the doctor", "task", "resolved", "refused_unknown", 0.876,
                                                      std::nullopt, vesk_types::FrameId{1}, 2'000), true);
   }
