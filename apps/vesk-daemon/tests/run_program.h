@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,9 +34,10 @@ inline std::string read_whole(const std::filesystem::path& path) {
   return text.str();
 }
 
-// args[0] is the program's path. A program that reads its standard input waits forever: the test
-// keeps the pipe's write end open until the program has ended.
-inline ProgramRun run_program(const std::vector<std::string>& args) {
+// args[0] is the program's path. Without `given`, a program that reads its standard input waits
+// forever: the test keeps the pipe's write end open until the program has ended. With it, the
+// program reads `given` and then the end of its input.
+inline ProgramRun run_program(const std::vector<std::string>& args, const std::optional<std::string>& given = {}) {
   vesk_testing::TempDir dir("vesk-daemon-run");
   int input[2];
   EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
@@ -51,10 +53,14 @@ inline ProgramRun run_program(const std::vector<std::string>& args) {
   EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
+  if (given) {
+    EXPECT_EQ(::write(input[1], given->data(), given->size()), static_cast<ssize_t>(given->size()));
+    ::close(input[1]);
+  }
   ProgramRun run;
   int wstatus = 0;
   EXPECT_EQ(::waitpid(pid, &wstatus, 0), pid);
-  ::close(input[1]);
+  if (!given) ::close(input[1]);
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.out = read_whole(dir / "out");
   run.err = read_whole(dir / "err");

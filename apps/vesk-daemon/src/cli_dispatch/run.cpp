@@ -1,9 +1,13 @@
 // Dispatch: the command a first argument names, or else the daemon.
 #include <fmt/format.h>
 
+#include "vesk_daemon/cli/delivery_commands.h"
 #include "vesk_daemon/cli/diagnostics.h"
 #include "vesk_daemon/cli/doctor.h"
 #include "vesk_daemon/cli/install.h"
+#include "vesk_daemon/cli/key_commands.h"
+#include "vesk_daemon/cli/maintenance_commands.h"
+#include "vesk_daemon/cli/tier_commands.h"
 #include "vesk_daemon/cli/uninstall.h"
 #include "vesk_daemon/entry.h"
 #include "vesk_daemon/run_daemon.h"
@@ -35,6 +39,34 @@ Result<void> run(std::span<const std::string> args) {
       return cli::install::handle_uninstall_command(args);
     case Command::doctor:
       return cli::diagnostics::handle_doctor_command();
+    case Command::embed_key:
+      return cli::commands::handle_key_command("vesk.embed.provider", "cloud clustering");
+    case Command::relate_key:
+      return cli::commands::handle_key_command("vesk.relate.provider", "relation extraction");
+    case Command::service_token:
+      return cli::commands::handle_key_command("vesk.service.access", "Vesk service access (operator provisioning)");
+    case Command::dedupe:
+      return cli::commands::handle_dedupe_command(args);
+    case Command::forget_session:
+      return cli::commands::handle_forget_session_command(args);
+    case Command::lifecycle_review:
+      return cli::commands::handle_lifecycle_review_command(args);
+    case Command::migrate:
+      return cli::commands::handle_migrate_command(args);
+    case Command::inject:
+      return cli::commands::handle_inject_command(args);
+    case Command::context_package:
+      return cli::commands::handle_context_package_command(args);
+    case Command::policy_status:
+      return cli::commands::handle_policy_status_command();
+    case Command::answers:
+      return cli::commands::handle_answers_command(args.subspan(1));
+    case Command::profile:
+      return cli::commands::handle_profile_command(args.subspan(1));
+    case Command::relations:
+      return cli::commands::handle_relations_command(args.subspan(1));
+    case Command::embeddings:
+      return cli::commands::handle_embeddings_command(args.subspan(1));
     case Command::ax_check:
       cli::diagnostics::handle_ax_check_command();
       return {};

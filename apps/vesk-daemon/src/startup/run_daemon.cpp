@@ -96,11 +96,7 @@ Result<void> run_daemon(std::span<const std::string> args) {
   install_log_subscriber();
   status_line("starting");
 
-  const auto data_dir = VESK_TRY(vesk_types::app_data_dir());
-  const auto state_dir = data_dir / "state";
-  std::error_code made;
-  std::filesystem::create_directories(state_dir, made);
-  if (made) return std::unexpected(Error(vesk_base::IoError::from_errno(made.value(), state_dir.string())));
+  const auto state_dir = VESK_TRY(make_state_dir());
   // Held until the run ends, also when the start stops after this.
   const HeldLocks locks = VESK_TRY(take_instance_locks(state_dir));
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "vesk_server/proto/request.h"
 #include "vesk_server/proto/response.h"
@@ -17,5 +18,11 @@ namespace vesk_server {
 // longer be sent. A connection the daemon closes without replying is an unexpected_eof failure.
 TransportResult<proto::Response> request(const std::filesystem::path& path, const proto::Request& request,
                                          std::chrono::nanoseconds timeout);
+
+// The same, sending only once `accept_peer` accepted the connected socket (for instance by its
+// owner): a refused peer is an os failure with EPERM and nothing is sent.
+TransportResult<proto::Response> request(const std::filesystem::path& path, const proto::Request& request,
+                                         std::chrono::nanoseconds timeout,
+                                         const std::function<bool(int socket_fd)>& accept_peer);
 
 }  // namespace vesk_server

@@ -47,6 +47,12 @@ TransportResult<void> set_timeouts(int fd, std::chrono::nanoseconds timeout) {
 
 TransportResult<proto::Response> request(const std::filesystem::path& path, const proto::Request& request,
                                          std::chrono::nanoseconds timeout) {
+  return vesk_server::request(path, request, timeout, nullptr);
+}
+
+TransportResult<proto::Response> request(const std::filesystem::path& path, const proto::Request& request,
+                                         std::chrono::nanoseconds timeout,
+                                         const std::function<bool(int socket_fd)>& accept_peer) {
   if (timeout <= std::chrono::nanoseconds::zero())
     return std::unexpected(TransportError::of(TransportError::Kind::invalid_input, "cannot set a 0 duration timeout"));
   const sockaddr_un addr = VESK_TRY(detail::socket_address(path));
@@ -59,6 +65,7 @@ TransportResult<proto::Response> request(const std::filesystem::path& path, cons
   while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     if (errno != EINTR) return std::unexpected(TransportError::from_errno(errno));
   }
+  if (accept_peer && !accept_peer(socket.get())) return std::unexpected(TransportError::from_errno(EPERM));
 
   std::string line;
   line.reserve(128);

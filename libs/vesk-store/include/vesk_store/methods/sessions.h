@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "vesk_store/error.h"
 #include "vesk_store/methods/handles.h"
@@ -21,6 +22,8 @@
 namespace vesk_store::sessions {
 
 struct Resume;
+struct RecordedSession;
+struct SessionIdentity;
 
 // How many nodes nodes_in_agent_scope gives at most.
 inline constexpr std::int64_t kAgentScopeLimit = 4096;
@@ -42,6 +45,10 @@ class SessionsReads {
   Result<std::unordered_set<vesk_types::NodeId>> nodes_in_agent_scope(std::optional<std::string_view> external_id,
                                                                       std::optional<std::string_view> cwd,
                                                                       std::int64_t since_ms);
+  // The recorded sessions, the one with the newest first message first; at most `limit`.
+  Result<std::vector<sessions::RecordedSession>> recorded_sessions(std::int64_t limit);
+  // The agent and external id of a session; none when there is no such session.
+  Result<std::optional<sessions::SessionIdentity>> session_identity(std::int64_t session_id);
   // The live repository or project node most recently sighted in the agent's sessions.
   Result<std::optional<vesk_types::NodeId>> project_in_agent_scope(std::optional<std::string_view> external_id,
                                                                    std::optional<std::string_view> cwd);
