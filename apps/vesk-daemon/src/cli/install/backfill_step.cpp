@@ -1,8 +1,7 @@
 // The history import step of `install --apply`: with no daemon running, the command takes the
 // daemon's instance lock and imports into the main database itself; a running daemon is the only
 // writer and imports the history at its own hourly pass.
-#include <filesystem>
-#include <system_error>
+#include <variant>
 
 #include "startup/instance_locks.h"
 #include "vesk_base/try.h"
@@ -12,7 +11,6 @@
 #include "vesk_daemon/passes/backfill.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
-#include "vesk_types/data_dir.h"
 
 namespace vesk_daemon::cli::install {
 
@@ -20,13 +18,12 @@ inline constexpr std::string_view kDaemonImports =
     "a running daemon holds the main database and imports the agent history itself within the hour";
 
 Result<BackfillCounts> backfill_for_install(std::ostream& out) {
-  const auto state_dir = VESK_TRY(vesk_types::app_data_dir()) / "state";
-  std::error_code made;
-  std::filesystem::create_directories(state_dir, made);
-  if (made) return std::unexpected(Error(vesk_base::IoError::from_errno(made.value(), state_dir.string())));
+  const auto state_dir = VESK_TRY(make_state_dir());
   // Held until the import is done, so that no daemon starts writing beside it.
-  auto locks = take_instance_locks(state_dir);
-  if (!locks) return std::unexpected(Error(std::string(kDaemonImports), locks.error()));
+  const auto locks = VESK_TRY(try_instance_locks(state_dir));
+  if (const auto* held = std::get_if<LockHeld>(&locks)) {
+    return std::unexpected(Error(std::string(kDaemonImports), Error(lock_held_text(held->file, held->agent_label))));
+  }
 
   // The key and the store are wiped and closed when this returns, before the write phase.
   const auto key = VESK_TRY(vesk_store::key::SqlKey::fetch_or_create(kMainStoreKeyService));
