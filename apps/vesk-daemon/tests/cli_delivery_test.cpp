@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "cli_home_fixture.h"
 #include "vesk_engine_store/engine_store.h"
 #include "vesk_engine_store/package.h"
 #include "vesk_store/key.h"
@@ -17,16 +17,8 @@ namespace {
 
 using vesk_server::proto::Request;
 using vesk_server::proto::Response;
-
-std::int64_t wall_now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-vesk_daemon_test::ProgramRun veskd(std::vector<std::string> args) {
-  args.insert(args.begin(), VESK_DAEMON_BINARY);
-  return vesk_daemon_test::run_program(args);
-}
+using vesk_daemon_test::veskd;
+using vesk_daemon_test::wall_now_ms;
 
 const std::string kStatusTail =
     "\n(a session with no injection is not proof of \"off\": an unreachable daemon looks the same. The menu bar is "
@@ -35,22 +27,8 @@ const std::string kOffLine =
     "injection: off\nThe MCP pull surface stays registered and answerable. What is lost is the line telling the "
     "agent that search_memory exists, which rides on the injection.\n";
 
-class DeliveryCommandsTest : public ::testing::Test {
+class DeliveryCommandsTest : public vesk_daemon_test::CliHomeTest {
  protected:
-  void SetUp() override {
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
-    ASSERT_TRUE(key) << key.error().message();
-    key_.emplace(std::move(*key));
-    ASSERT_TRUE(store());
-  }
-
-  std::optional<vesk_store::Store> store() {
-    auto opened = vesk_store::Store::open_default(*key_, wall_now_ms());
-    EXPECT_TRUE(opened) << (opened ? "" : opened.error().message());
-    if (!opened) return std::nullopt;
-    return std::move(*opened);
-  }
-
   std::optional<vesk_engine_store::EngineStore> engine() {
     auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.engine");
     EXPECT_TRUE(key);
@@ -59,9 +37,6 @@ class DeliveryCommandsTest : public ::testing::Test {
     if (!opened) return std::nullopt;
     return std::move(*opened);
   }
-
-  vesk_testing::TempHome home_;
-  std::optional<vesk_store::key::SqlKey> key_;
 };
 
 TEST_F(DeliveryCommandsTest, InjectReadsTheStoredSwitchAndChangesItWithoutADaemon) {

@@ -25,7 +25,7 @@
 #include "vesk_testing/temp_dir.h"
 #include "vesk_testing/temp_home.h"
 #include "vesk_testing/wait.h"
-#include "run_program.h"
+#include "cli_home_fixture.h"
 
 extern char** environ;
 
@@ -33,28 +33,10 @@ namespace {
 
 using vesk_server::proto::Request;
 using vesk_server::proto::Response;
+using vesk_daemon_test::veskd;
 
-// Runs the program with `input` as its whole standard input (a pipe, not a terminal).
-vesk_daemon_test::ProgramRun veskd_with_input(std::vector<std::string> words, const std::string& input) {
-  words.insert(words.begin(), VESK_DAEMON_BINARY);
-  return vesk_daemon_test::run_program(words, input);
-}
-
-std::int64_t wall_now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-class KeyCommandsTest : public ::testing::Test {
+class KeyCommandsTest : public vesk_daemon_test::CliHomeTest {
  protected:
-  void SetUp() override {
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
-    ASSERT_TRUE(key) << key.error().message();
-    key_.emplace(std::move(*key));
-    auto store = vesk_store::Store::open_default(*key_, wall_now_ms());
-    ASSERT_TRUE(store) << store.error().message();
-  }
-
   std::optional<std::string> stored(std::string_view service) {
     auto store = vesk_store::StoreReader::open_readonly_default(*key_);
     EXPECT_TRUE(store);
@@ -62,9 +44,6 @@ class KeyCommandsTest : public ::testing::Test {
     EXPECT_TRUE(value);
     return value ? *value : std::nullopt;
   }
-
-  vesk_testing::TempHome home_;
-  std::optional<vesk_store::key::SqlKey> key_;
 };
 
 const std::string kDeviceCredential = "vk." + std::string(64, 'a');
@@ -98,7 +77,7 @@ TEST_F(KeyCommandsTest, APipedKeyIsTrimmedCheckedAndStoredWithoutAPrompt) {
       {"embed-key", "\xff\xfe\n", 1, "vesk.embed.provider", "", "not valid UTF-8"},
   };
   for (const auto& c : cases) {
-    const auto run = veskd_with_input({c.word, "ignored-argument"}, c.input);
+    const auto run = veskd({c.word, "ignored-argument"}, c.input);
     EXPECT_EQ(run.status, c.status) << c.word << " " << run.err;
     if (c.status == 0) {
       EXPECT_EQ(run.out, c.out_or_error);
@@ -120,7 +99,7 @@ TEST_F(KeyCommandsTest, ARunningDaemonIsGivenTheKeyAndAnOldKeychainCopyIsRemoved
   std::vector<std::string> sent;
   {
     vesk_testing::FakeDaemon daemon([](const Request&) { return Response::ok(); });
-    const auto run = veskd_with_input({"relate-key"}, "sk-new\n");
+    const auto run = veskd({"relate-key"}, "sk-new\n");
     EXPECT_EQ(run.status, 0) << run.err;
     sent = daemon.requests();
   }
@@ -138,7 +117,7 @@ TEST_F(KeyCommandsTest, AKeyIsNeverSentToASocketInAFolderOthersCanEnter) {
     std::filesystem::permissions(daemon.path().parent_path(), std::filesystem::perms::owner_all |
                                                                   std::filesystem::perms::group_exec |
                                                                   std::filesystem::perms::others_exec);
-    const auto run = veskd_with_input({"relate-key"}, "sk-secret\n");
+    const auto run = veskd({"relate-key"}, "sk-secret\n");
     EXPECT_EQ(run.status, 0) << run.err;
     sent = daemon.requests();
   }

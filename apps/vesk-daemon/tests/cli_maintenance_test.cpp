@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "cli_home_fixture.h"
 #include "vesk_base/unique_fd.h"
 #include "vesk_daemon/cli/write_through.h"
 #include "vesk_store/key.h"
@@ -23,33 +23,11 @@ namespace {
 
 using vesk_server::proto::Request;
 using vesk_server::proto::Response;
+using vesk_daemon_test::veskd;
+using vesk_daemon_test::wall_now_ms;
 
-std::int64_t wall_now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-vesk_daemon_test::ProgramRun veskd(std::vector<std::string> args) {
-  args.insert(args.begin(), VESK_DAEMON_BINARY);
-  return vesk_daemon_test::run_program(args);
-}
-
-class MaintenanceTest : public ::testing::Test {
+class MaintenanceTest : public vesk_daemon_test::CliHomeTest {
  protected:
-  void SetUp() override {
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
-    ASSERT_TRUE(key) << key.error().message();
-    key_.emplace(std::move(*key));
-    ASSERT_TRUE(store());
-  }
-
-  std::optional<vesk_store::Store> store() {
-    auto opened = vesk_store::Store::open_default(*key_, wall_now_ms());
-    EXPECT_TRUE(opened) << (opened ? "" : opened.error().message());
-    if (!opened) return std::nullopt;
-    return std::move(*opened);
-  }
-
   // A session with `messages` messages, the first at `first_at_ms`; gives its id.
   std::int64_t add_session(std::string_view agent, std::string_view external_id, std::optional<std::string_view> cwd,
                            int messages, std::int64_t first_at_ms) {
@@ -62,9 +40,6 @@ class MaintenanceTest : public ::testing::Test {
     }
     return id;
   }
-
-  vesk_testing::TempHome home_;
-  std::optional<vesk_store::key::SqlKey> key_;
 };
 
 TEST_F(MaintenanceTest, DedupeReportsWhatTheDaemonFoundAndNeedsIt) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "cli_home_fixture.h"
 #include "vesk_base/unique_fd.h"
 #include "vesk_daemon/cli/write_through.h"
 #include "vesk_store/key.h"
@@ -22,43 +22,16 @@ namespace {
 
 using vesk_server::proto::Request;
 using vesk_server::proto::Response;
+using vesk_daemon_test::veskd;
+using vesk_daemon_test::wall_now_ms;
 
-std::int64_t wall_now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-class TierCommandsTest : public ::testing::Test {
+class TierCommandsTest : public vesk_daemon_test::CliHomeTest {
  protected:
-  void SetUp() override {
-    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
-    ASSERT_TRUE(key) << key.error().message();
-    key_.emplace(std::move(*key));
-    // The store exists, as after the daemon's first start.
-    ASSERT_TRUE(open_store());
-  }
-
-  std::optional<vesk_store::Store> open_store() {
-    auto store = vesk_store::Store::open_default(*key_, wall_now_ms());
-    EXPECT_TRUE(store) << (store ? "" : store.error().message());
-    if (!store) return std::nullopt;
-    return std::move(*store);
-  }
-
   std::optional<std::string> config(std::string_view key) {
-    auto store = open_store();
-    auto value = store->config_get(key);
+    auto value = store()->config_get(key);
     EXPECT_TRUE(value);
     return value ? *value : std::nullopt;
   }
-
-  vesk_daemon_test::ProgramRun veskd(std::vector<std::string> args) {
-    args.insert(args.begin(), VESK_DAEMON_BINARY);
-    return vesk_daemon_test::run_program(args);
-  }
-
-  vesk_testing::TempHome home_;
-  std::optional<vesk_store::key::SqlKey> key_;
 };
 
 TEST_F(TierCommandsTest, OnlyAnExactFirstOptionSwitchesAnythingElseShowsTheStatus) {
@@ -87,7 +60,7 @@ TEST_F(TierCommandsTest, OnlyAnExactFirstOptionSwitchesAnythingElseShowsTheStatu
 }
 
 TEST_F(TierCommandsTest, OnlyExactlyFalseSwitchesATierOff) {
-  ASSERT_TRUE(open_store()->config_set("answer.enabled", "FALSE", wall_now_ms()));
+  ASSERT_TRUE(store()->config_set("answer.enabled", "FALSE", wall_now_ms()));
   EXPECT_EQ(veskd({"answers"}).out.substr(0, 22), "answer generation: on\n");
 }
 
@@ -99,7 +72,7 @@ TEST_F(TierCommandsTest, TheRelationsOnTextEndsWithTheNoKeyLineOnlyWithoutAKey) 
   EXPECT_TRUE(without.out.ends_with("See exactly what would be sent:  veskd relations --preview\n" + no_key));
   EXPECT_EQ(config("relations.enabled"), "true");
 
-  ASSERT_TRUE(open_store()->set_provider_credential("vesk.relate.provider", "sk-test", wall_now_ms()));
+  ASSERT_TRUE(store()->set_provider_credential("vesk.relate.provider", "sk-test", wall_now_ms()));
   auto with = veskd({"relations", "--on"});
   EXPECT_TRUE(with.out.ends_with("veskd relations --preview\n")) << with.out;
   EXPECT_EQ(veskd({"relations"}).out,
@@ -111,7 +84,7 @@ TEST_F(TierCommandsTest, TheRelationsOnTextEndsWithTheNoKeyLineOnlyWithoutAKey) 
 TEST_F(TierCommandsTest, EmbeddingsNameWhereTheKeyIsAndWhenTheSwitchTakesEffect) {
   EXPECT_EQ(veskd({"embeddings", "--on"}).out,
             "entity names to the cloud: on\nno key yet — run `veskd embed-key`; until then nothing is sent\n");
-  ASSERT_TRUE(open_store()->set_provider_credential("vesk.embed.provider", "sk-test", wall_now_ms()));
+  ASSERT_TRUE(store()->set_provider_credential("vesk.embed.provider", "sk-test", wall_now_ms()));
   EXPECT_EQ(veskd({"embeddings", "--on"}).out, "entity names to the cloud: on\ntakes effect on the daemon's next start\n");
   EXPECT_EQ(veskd({"embeddings"}).out,
             "entity names to the cloud: on\n"
@@ -125,14 +98,14 @@ TEST_F(TierCommandsTest, TheProfileStatusShowsTheNewestProfileAndItsAge) {
             "\n  --on · --off · --once (write one now, print it, store nothing)\n");
   const std::int64_t ninety_minutes_ago = wall_now_ms() - 90 * 60'000;
   {
-    auto store = open_store();
+    auto writer = store();
     vesk_store::knowledge::NewNode project;
     project.node_type = "project";
     project.label = "vesk";
-    auto node = store->upsert_node(project, ninety_minutes_ago);
+    auto node = writer->upsert_node(project, ninety_minutes_ago);
     ASSERT_TRUE(node);
     const vesk_types::NodeId cited[] = {*node};
-    auto written = store->write_profile("writer-1", "You work on vesk.", cited, 2, ninety_minutes_ago);
+    auto written = writer->write_profile("writer-1", "You work on vesk.", cited, 2, ninety_minutes_ago);
     ASSERT_TRUE(written && *written);
   }
   const auto run = veskd({"profile"});

@@ -9,6 +9,10 @@
 
 namespace vesk_daemon {
 
+// A tier's or feature's on/off switch: off only when the key holds exactly "false"; on when it is
+// absent, holds anything else, or cannot be read. Reads the switch alone, no credential.
+bool switched_on(vesk_store::StoreReader& store, std::string_view switch_key);
+
 struct TierLive {
   bool enabled = true;
   CredentialLookup credential = CredentialLookup::absent();

@@ -5,13 +5,13 @@
 #include "vesk_store/store.h"
 
 namespace vesk_daemon {
-namespace {
 
-// On unless the switch holds exactly "false"; a missing key or a failed read leaves it on.
-bool switched_on(vesk_store::StoreReader& reader, std::string_view switch_key) {
-  auto value = reader.config_get(switch_key);
+bool switched_on(vesk_store::StoreReader& store, std::string_view switch_key) {
+  auto value = store.config_get(switch_key);
   return !(value && *value && **value == "false");
 }
+
+namespace {
 
 template <class Handle>
 TierLive tier_live(Handle& store, std::string_view switch_key, std::string_view service,

@@ -2,7 +2,7 @@
 // its switch, and no neighbour is named whose evidence the privacy rules now keep back.
 #include <unordered_set>
 
-#include "socket/reads/config_switch.h"
+#include "vesk_daemon/tiers.h"
 #include "socket/reads/relation_evidence.h"
 #include "socket/reads/relation_phrase.h"
 #include "socket/socket_answerer.h"
@@ -74,7 +74,7 @@ Response SocketAnswerer::relations(const Request::Relations& request) {
     reply.state = vesk_server::proto::kRelationsFound;
   } else {
     // Only the switch is read: looking at the credential could wait on the keychain.
-    reply.state = reads::switched_on(**store, "relations.enabled") ? vesk_server::proto::kRelationsNoneFound
+    reply.state = switched_on(**store, "relations.enabled") ? vesk_server::proto::kRelationsNoneFound
                                                                    : vesk_server::proto::kRelationsOff;
   }
   return Response(std::move(reply));

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "socket/reads/config_switch.h"
+#include "vesk_daemon/tiers.h"
 #include "socket/reads/local_day.h"
 #include "socket/socket_answerer.h"
 #include "vesk_capture/accessibility.h"
@@ -127,12 +127,12 @@ Response SocketAnswerer::status() {
   reply.interjections_quiet_end_hour = policy.quiet_end_hour;
   reply.injection_paused_until_ms = future_time(config_value(store, "injection.paused_until_ms"), now);
   reply.tiers = {
-      {"answers", reads::switched_on(store, "answer.enabled"), managed_answerer(store) != nullptr},
-      {"embeddings", reads::switched_on(store, "embeddings.enabled"),
+      {"answers", switched_on(store, "answer.enabled"), managed_answerer(store) != nullptr},
+      {"embeddings", switched_on(store, "embeddings.enabled"),
        shared->tier_ready.embeddings.load(std::memory_order_relaxed)},
-      {"relations", reads::switched_on(store, "relations.enabled"),
+      {"relations", switched_on(store, "relations.enabled"),
        shared->tier_ready.relations.load(std::memory_order_relaxed)},
-      {"profile", reads::switched_on(store, "profile.enabled"),
+      {"profile", switched_on(store, "profile.enabled"),
        shared->tier_ready.profile.load(std::memory_order_relaxed)},
   };
   return Response(std::move(reply));

@@ -74,11 +74,6 @@ std::string_view credential_text(const CredentialLookup& credential) {
 
 bool usable(const CredentialLookup& credential) { return credential.kind() == CredentialLookup::Kind::found; }
 
-bool answers_on(StoreReader& store) {
-  auto value = store.config_get(kAnswers.switch_key);
-  return !(value && *value && **value == "false");
-}
-
 bool access_provisioned(StoreReader& store) { return store.provider_credential("vesk.service.access").has_value(); }
 
 }  // namespace
@@ -88,7 +83,7 @@ Result<void> handle_answers_command(std::span<const std::string> arguments) {
   auto store = VESK_TRY(open_readonly(key));
   const Option option = option_of(arguments);
   if (option == Option::other) {
-    fmt::print("answer generation: {}\n", on_off(answers_on(store)));
+    fmt::print("answer generation: {}\n", on_off(switched_on(store, kAnswers.switch_key)));
     fmt::print("Vesk access:       {}\n", access_provisioned(store) ? "device credential stored" : "not provisioned");
     fmt::print("\n  --on · --off\n");
     return {};
