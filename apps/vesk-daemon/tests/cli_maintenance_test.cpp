@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,40 @@ TEST_F(MaintenanceTest, MigrateShowsItsUsageUnlessAskedAndWritesOnlyWithTheDaemo
   const auto busy = veskd({"migrate", "--accept-ladder"});
   EXPECT_EQ(busy.status, 1);
   EXPECT_NE(busy.err.find(vesk_daemon::kDaemonBusy), std::string::npos) << busy.err;
+}
+
+TEST_F(MaintenanceTest, BackfillImportsTheHistoryOnlyWhileNoDaemonHoldsTheDatabase) {
+  const auto transcript = home_.path() / ".claude/projects/acme/s1.jsonl";
+  std::filesystem::create_directories(transcript.parent_path());
+  std::ofstream(transcript) << R"({"type":"user","timestamp":"2025-03-04T05:06:07.000Z","cwd":"/w",)"
+                               R"("message":{"role":"user","content":"Fix ACME-12 please"}})"
+                            << '\n';
+  const auto messages = [&] {
+    auto writer = store();
+    return vesk_store::testing::connection_of(*writer)
+        .one<std::int64_t>("SELECT COUNT(*) FROM session_messages")
+        .value()
+        .value_or(-1);
+  };
+
+  const auto state_dir = home_.data_dir() / "state";
+  std::filesystem::create_directories(state_dir);
+  {
+    vesk_base::UniqueFd lock(::open((state_dir / "veskd.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+    const auto refused = veskd({"backfill"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("a running daemon holds the main database and imports the agent history itself"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(messages(), 0);
+  }
+
+  const auto imported = veskd({"backfill", "ignored"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.out.find("files 1  sessions 1  messages 1"), std::string::npos) << imported.out;
+  EXPECT_EQ(messages(), 1);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ Result<void> run(std::span<const std::string> args) {
       return cli::commands::handle_key_command("vesk.service.access", "Vesk service access (operator provisioning)");
     case Command::dedupe:
       return cli::commands::handle_dedupe_command(args);
+    case Command::backfill:
+      return cli::commands::handle_backfill_command();
     case Command::forget_session:
       return cli::commands::handle_forget_session_command(args);
     case Command::lifecycle_review:

@@ -1,5 +1,5 @@
-// Maintaining the main database by hand: duplicates, agent sessions, lifecycle observations and
-// the migration ladder.
+// Maintaining the main database by hand: duplicates, the agents' history, agent sessions, lifecycle
+// observations and the migration ladder.
 #pragma once
 
 #include <span>
@@ -8,6 +8,9 @@
 #include "vesk_daemon/error.h"
 
 namespace vesk_daemon::cli::commands {
+
+// Imports the agents' session history; refused while a daemon holds the database.
+Result<void> handle_backfill_command();
 
 // Each takes every argument, the command word included.
 Result<void> handle_dedupe_command(std::span<const std::string> arguments);
