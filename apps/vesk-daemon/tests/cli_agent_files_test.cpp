@@ -1,5 +1,7 @@
 // The pieces the install commands share: quoting for the shell, TOML and systemd; the own-entry
-// rule; backups; and taking the system's tables out of a Codex configuration.
+// rule; backups; reading an agent's file; and taking the system's tables out of a Codex configuration.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -92,6 +94,19 @@ TEST(Backups, SitBesideTheFileAndTheFirstOneIsKept) {
   put_file(dir / "settings.json", "ours");
   ASSERT_TRUE(back_up_once(dir / "settings.json"));
   EXPECT_EQ(file_text(dir / "settings.json.vesk-backup"), "user's");
+}
+
+TEST(ReadTextFile, ReadsOnlyARegularFileAndNeverWaitsOnAFifo) {
+  vesk_testing::TempDir dir;
+  put_file(dir / "settings.json", "{}");
+  EXPECT_EQ(read_text_file(dir / "settings.json").value(), "{}");
+  // A FIFO with no writer would block a plain open for ever.
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+  const auto fifo = read_text_file(dir / "fifo.json");
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().text(), (dir / "fifo.json").string() + ": not a regular file");
+  EXPECT_FALSE(read_text_file(dir.path()));
+  EXPECT_FALSE(read_text_file(dir / "missing.json"));
 }
 
 TEST(StripVeskSections, RemovesTheSystemsTablesAndKeepsTheRest) {

@@ -2,6 +2,7 @@
 #include "vesk_daemon/cli/agent_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +29,13 @@ AgentFiles AgentFiles::under(const fs::path& home) {
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
-  vesk_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking on open, and only a regular file is read: a FIFO or device put where an agent's
+  // settings belong would otherwise hold the reader (a connection thread among them) for ever.
+  vesk_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) return std::unexpected(Error(vesk_base::IoError::from_errno(errno, path.string())));
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return std::unexpected(Error(vesk_base::IoError::from_errno(errno, path.string())));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(Error(fmt::format("{}: not a regular file", path.string())));
   std::string text;
   char buffer[65536];
   for (;;) {
