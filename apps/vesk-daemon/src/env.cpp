@@ -1,11 +1,10 @@
 // Environment variables with their earlier-name fallbacks, and the decimal readings they need.
 #include "vesk_daemon/env.h"
 
-#include <charconv>
 #include <cstdlib>
-#include <limits>
 
 #include "vesk_base/unicode.h"
+#include "vesk_daemon/cli/number_argument.h"
 
 namespace vesk_daemon {
 namespace {
@@ -18,15 +17,6 @@ std::optional<std::string> utf8_variable(const std::string& name) {
   return std::string(value);
 }
 
-// Digits only (no sign, no blank), as an unsigned value; none on anything else or overflow.
-std::optional<std::uint64_t> digits(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::optional<std::string> compat_env_var(std::string_view name) {
@@ -37,27 +27,15 @@ std::optional<std::string> compat_env_var(std::string_view name) {
   return utf8_variable(current.replace(at, 5, "QIV_"));
 }
 
+// The command line's readings, without their reasons.
 std::optional<std::int64_t> parse_signed_decimal(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  auto magnitude = digits(text);
-  if (!magnitude) return std::nullopt;
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (negative) {
-    if (*magnitude > kMax + 1) return std::nullopt;
-    return *magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
-                                  : -static_cast<std::int64_t>(*magnitude);
-  }
-  if (*magnitude > kMax) return std::nullopt;
-  return static_cast<std::int64_t>(*magnitude);
+  const auto value = cli::signed_argument(text);
+  return value ? std::optional(*value) : std::nullopt;
 }
 
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  return digits(text);
+  const auto value = cli::unsigned_argument(text);
+  return value ? std::optional(*value) : std::nullopt;
 }
 
 std::int64_t idle_after_ms() {
