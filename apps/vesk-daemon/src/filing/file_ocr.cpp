@@ -17,6 +17,7 @@
 #include "vesk_extract/extractor.h"
 #include "vesk_store/archive/ocr_state.h"
 #include "vesk_store/archive/skip_reason.h"
+#include "vesk_store/blocklist/provenance_subject.h"
 #include "vesk_store/knowledge/node.h"
 #include "vesk_store/redact/outcome.h"
 #include "vesk_store/redact/reason.h"
@@ -29,16 +30,6 @@ namespace vesk_daemon {
 namespace {
 
 using vesk_store::Result;
-
-// The rules' answer for a frame's stored provenance.
-std::uint8_t decide_provenance(const vesk_store::blocklist::Blocklist& rules, const vesk_types::Provenance& p) {
-  vesk_store::blocklist::Subject subject;
-  if (p.app_bundle_id) subject.bundle_id = *p.app_bundle_id;
-  if (p.app_name) subject.app_name = *p.app_name;
-  if (p.window_title) subject.window_title = *p.window_title;
-  if (p.document_url) subject.url = *p.document_url;
-  return rules.decide(subject);
-}
 
 // A frame a rule now covers goes with everything derived from it.
 Result<void> forget_frame(Daemon& daemon, vesk_types::FrameId frame, std::int64_t captured_at_ms,
@@ -129,7 +120,7 @@ Result<bool> file_result(Daemon& daemon, const OcrDone& done) {
   auto rules = rules_within(*daemon.shared);
   // Rules that cannot be read cannot clear the frame: it is kept unlinked until they can.
   if (!rules) return true;
-  if (const std::uint8_t decided = decide_provenance(**rules, *stored); decided != vesk_store::archive::skip_allowed) {
+  if (const std::uint8_t decided = (**rules).decide(vesk_store::blocklist::provenance_subject(*stored)); decided != vesk_store::archive::skip_allowed) {
     VESK_TRY(forget_frame(daemon, done.frame, done.captured_at_ms, decided));
     return true;
   }
