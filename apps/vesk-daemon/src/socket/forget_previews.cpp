@@ -3,19 +3,16 @@
 #include <fmt/format.h>
 
 #include "socket/socket_answerer.h"
-#include "vesk_base/unicode.h"
 #include "vesk_server/proto/replies_privacy.h"
 #include "vesk_store/forget/counts.h"
 #include "vesk_store/redact/rule_scope.h"
+#include "writes/forget/forget_scopes.h"
 
 namespace vesk_daemon::socket {
 
-using vesk_store::redact::RuleScope;
-
 Response SocketAnswerer::rule_forget(const Request::ForgetRulePreview& request) {
-  auto scope = RuleScope::parse(request.kind, vesk_base::unicode::trim(request.value));
-  if (!scope) return Response::error(fmt::format("{} is not a rule kind that can be forgotten", request.kind));
-  if (scope->value.empty()) return Response::error("an empty rule matches nothing and would forget nothing");
+  auto scope = writes::forget::rule_scope(request.kind, request.value);
+  if (!scope) return Response::error(std::move(scope.error()));
   auto store = serving_store.lock();
   if (!store) return Response::error("store unavailable");
   auto counts = (*store)->forget_rule_preview(*scope);
@@ -32,14 +29,11 @@ Response SocketAnswerer::rule_forget(const Request::ForgetRulePreview& request) 
 }
 
 Response SocketAnswerer::forget_app_preview(const Request::ForgetAppPreview& request) {
-  if (vesk_base::unicode::trim(request.bundle_id).empty()) {
-    return Response::error("an app with no bundle identifier cannot be forgotten");
-  }
+  const auto scope = writes::forget::app_scope(request.bundle_id);
+  if (!scope) return Response::error(scope.error());
   auto store = serving_store.lock();
   if (!store) return Response::error("store unavailable");
-  // Frames are matched on the identifier as sent, blanks and all, as the forget matches them.
-  const RuleScope scope{.kind = RuleScope::Kind::bundle_id, .value = request.bundle_id};
-  auto counts = (*store)->forget_rule_preview(scope);
+  auto counts = (*store)->forget_rule_preview(*scope);
   if (!counts) return Response::error("could not compute the app cascade: " + counts.error().message());
   Response::AppForgetPreview reply;
   static_cast<vesk_types::forget::ForgetRuleCounts&>(reply) = *counts;

@@ -7,17 +7,16 @@
 #include <string>
 #include <utility>
 
-#include "vesk_base/unicode.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_store/forget.h"
 #include "vesk_store/redact.h"
 #include "writes/failed_reply.h"
 #include "writes/forget/after_forget.h"
+#include "writes/forget/forget_scopes.h"
 
 namespace vesk_daemon::writes {
 namespace {
 
-using vesk_store::redact::RuleScope;
 using vesk_types::forget::ForgetRuleCounts;
 
 // Pixels older than this are deleted on request.
@@ -33,9 +32,8 @@ Reply with_counts(const ForgetRuleCounts& counts) {
 }  // namespace
 
 Response run(Daemon& daemon, write_ops::ForgetRule op, std::int64_t now_ms) {
-  auto scope = RuleScope::parse(op.kind, vesk_base::unicode::trim(op.value));
-  if (!scope) return Response::error(fmt::format("{} is not a rule kind that can be forgotten", op.kind));
-  if (scope->value.empty()) return Response::error("an empty rule matches nothing and would forget nothing");
+  auto scope = forget::rule_scope(op.kind, op.value);
+  if (!scope) return Response::error(std::move(scope.error()));
   auto counts = daemon.store.forget_rule(*scope, now_ms);
   if (!counts) return failed(fmt::format("could not forget {}", op.kind), counts.error());
 
@@ -51,12 +49,9 @@ Response run(Daemon& daemon, write_ops::ForgetRule op, std::int64_t now_ms) {
 }
 
 Response run(Daemon& daemon, write_ops::ForgetApp op, std::int64_t now_ms) {
-  if (vesk_base::unicode::trim(op.bundle_id).empty()) {
-    return Response::error("an app with no bundle identifier cannot be forgotten");
-  }
-  // Frames are matched on the identifier as sent, blanks and all.
-  const RuleScope scope{.kind = RuleScope::Kind::bundle_id, .value = op.bundle_id};
-  auto counts = daemon.store.forget_rule(scope, now_ms);
+  const auto scope = forget::app_scope(op.bundle_id);
+  if (!scope) return Response::error(scope.error());
+  auto counts = daemon.store.forget_rule(*scope, now_ms);
   if (!counts) return failed("could not forget this application's data", counts.error());
 
   forget::rewarm_and_rebuild(daemon, now_ms);
