@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "vesk_daemon/error.h"
 #include "vesk_daemon/keychain_access.h"

@@ -1,6 +1,8 @@
 // The embeddings preview: the entity labels the next embedding pass would send, and where.
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "vesk_base/try.h"
 #include "vesk_daemon/cli/tier_runs.h"
 #include "vesk_daemon/passes/embed_pass.h"

@@ -2,6 +2,7 @@
 // stored: the daemon's own pass writes the profile it keeps.
 #include <fmt/format.h>
 
+#include <span>
 #include <utility>
 
 #include "cli/tiers/run_gates.h"
