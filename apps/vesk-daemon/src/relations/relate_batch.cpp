@@ -27,7 +27,7 @@ std::string_view line_key(std::string_view line) {
 }
 
 // The frame's lines that may be sent: none when the rules block it or a read fails.
-std::vector<std::string> sendable_lines(vesk_store::Store& store, const vesk_store::blocklist::Blocklist& rules,
+std::vector<std::string> sendable_lines(vesk_store::StoreReader& store, const vesk_store::blocklist::Blocklist& rules,
                                         vesk_types::FrameId frame, std::int64_t threshold) {
   const auto may = vesk_graph::ask::may_leave(store, rules, frame);
   if (!may || !*may) return {};
@@ -38,7 +38,8 @@ std::vector<std::string> sendable_lines(vesk_store::Store& store, const vesk_sto
 
 }  // namespace
 
-Result<std::optional<RelateBatch>> relate_batch(vesk_store::Store& store, const vesk_store::blocklist::Blocklist& rules,
+Result<std::optional<RelateBatch>> relate_batch(vesk_store::StoreReader& store,
+                                                const vesk_store::blocklist::Blocklist& rules,
                                                 std::string_view extractor) {
   const auto unread = VESK_TRY(store.frames_unread_by(extractor, kBatchFrames));
   if (unread.empty()) return std::nullopt;

@@ -13,7 +13,16 @@
 #include "vesk_embed/embedder.h"
 #include "vesk_embed/error.h"
 #include "vesk_embed/hosted.h"
+#include "vesk_embed/outbound.h"
+#include "vesk_store/error.h"
 #include "vesk_types/ids.h"
+
+namespace vesk_store {
+class StoreReader;
+}
+namespace vesk_store::blocklist {
+class Blocklist;
+}
 
 namespace vesk_daemon {
 
@@ -21,6 +30,13 @@ class Daemon;
 
 // Nodes looked at per pass.
 inline constexpr std::size_t kEmbedNodes = 64;
+
+// Of the nodes without a vector, the labels that may leave: only nodes whose evidence the privacy
+// rules still let through, and of their labels those the outbound list keeps. The pass sends
+// these; the preview shows them.
+vesk_store::Result<vesk_embed::outbound::Outbound> embed_outbound(
+    vesk_store::StoreReader& store, const vesk_store::blocklist::Blocklist& rules,
+    std::vector<vesk_embed::outbound::Outbound::Item> missing);
 
 // What the embedding thread sends back, once.
 struct EmbedReply {

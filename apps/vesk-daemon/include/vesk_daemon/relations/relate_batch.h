@@ -12,7 +12,7 @@
 #include "vesk_types/ids.h"
 
 namespace vesk_store {
-class Store;
+class StoreReader;
 }
 namespace vesk_store::blocklist {
 class Blocklist;
@@ -33,8 +33,9 @@ struct RelateBatch {
 
 // The next batch for the extractor `extractor` (its name keys the read marks). None when no frame
 // is unread or no line survived the privacy rules, the furniture filter, the dedup and the
-// credential redaction. Fails only when the unread frames or the furniture threshold cannot be read.
-Result<std::optional<RelateBatch>> relate_batch(vesk_store::Store& store, const vesk_store::blocklist::Blocklist& rules,
+// credential redaction. Only reads, so a read-only handle serves. Fails only when the unread frames or the furniture threshold cannot be read.
+Result<std::optional<RelateBatch>> relate_batch(vesk_store::StoreReader& store,
+                                                const vesk_store::blocklist::Blocklist& rules,
                                                 std::string_view extractor);
 
 }  // namespace vesk_daemon

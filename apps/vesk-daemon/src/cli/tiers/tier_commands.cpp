@@ -1,5 +1,6 @@
 // The hosted tiers' switches and status reports. A switch goes through the running daemon, the
-// only writer; the command writes the setting itself only when no daemon runs.
+// only writer; the command writes the setting itself only when no daemon runs. Previews and
+// one-off runs are handed to their own files (tier_runs.h).
 #include "vesk_daemon/cli/tier_commands.h"
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "vesk_base/try.h"
+#include "vesk_daemon/cli/tier_runs.h"
 #include "vesk_daemon/cli/write_through.h"
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/tiers.h"
@@ -35,6 +37,11 @@ Option option_of(std::span<const std::string> arguments) {
   if (arguments.front() == "--on") return Option::on;
   if (arguments.front() == "--off") return Option::off;
   return Option::other;
+}
+
+// Whether the first argument is exactly this option (a preview or a one-off run).
+bool first_is(std::span<const std::string> arguments, std::string_view option) {
+  return !arguments.empty() && arguments.front() == option;
 }
 
 std::string_view on_off(bool on) { return on ? "on" : "off"; }
@@ -125,6 +132,7 @@ Result<void> handle_profile_command(std::span<const std::string> arguments) {
     return {};
   }
   auto store = VESK_TRY(open_readonly(key));
+  if (first_is(arguments, "--once")) return profile_once(store, {}, KeychainAccess::system(), now_ms(), stdout);
   const TierLive tier = profile_tier_live(store);
   fmt::print("profile: {}\n", on_off(tier.enabled));
   fmt::print("credential:  {}\n", credential_text(tier.credential));
@@ -148,6 +156,8 @@ Result<void> handle_profile_command(std::span<const std::string> arguments) {
 Result<void> handle_relations_command(std::span<const std::string> arguments) {
   const auto key = VESK_TRY(main_key());
   auto store = VESK_TRY(open_readonly(key));
+  if (first_is(arguments, "--preview")) return relations_preview(store, {}, stdout);
+  if (first_is(arguments, "--once")) return relations_once(store, {}, KeychainAccess::system(), stdout);
   const Option option = option_of(arguments);
   if (option == Option::other) {
     const TierLive tier = relation_tier_live(store);
@@ -182,6 +192,7 @@ Result<void> handle_relations_command(std::span<const std::string> arguments) {
 Result<void> handle_embeddings_command(std::span<const std::string> arguments) {
   const auto key = VESK_TRY(main_key());
   auto store = VESK_TRY(open_readonly(key));
+  if (first_is(arguments, "--preview")) return embeddings_preview(store, {}, stdout);
   const Option option = option_of(arguments);
   if (option == Option::other) {
     const TierLive tier = embedding_tier_live(store);

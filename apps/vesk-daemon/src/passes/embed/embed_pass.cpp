@@ -11,8 +11,6 @@
 #include "vesk_daemon/shared_state.h"
 #include "vesk_daemon/status_line.h"
 #include "vesk_daemon/tiers.h"
-#include "vesk_embed/outbound.h"
-#include "vesk_graph/serve.h"
 
 namespace vesk_daemon {
 
@@ -44,29 +42,18 @@ void EmbedPass::start(Daemon& daemon, std::int64_t /*now_ms*/) {
   after_ = missing->size() < kEmbedNodes ? vesk_types::NodeId{} : missing->back().first;
   if (missing->empty()) return;
 
-  // Only labels of nodes with evidence the privacy rules still let through may leave.
   auto rules = rules_within(*daemon.shared);
   if (!rules) return;
-  std::vector<vesk_types::NodeId> ids;
-  ids.reserve(missing->size());
-  for (const auto& [node, label] : *missing) ids.push_back(node);
-  auto servable = vesk_graph::serve::filter_sources_many(daemon.store, **rules, ids, vesk_graph::serve::kListLimit);
-  if (!servable) return;
-  std::vector<vesk_embed::outbound::Outbound::Item> sendable;
-  for (auto& item : *missing) {
-    const auto found = servable->find(item.first);
-    if (found != servable->end() && !found->second.sources.empty()) sendable.push_back(std::move(item));
-  }
-  const auto outbound = vesk_embed::outbound::Outbound::from_labels(sendable);
-  if (outbound.items().empty()) return;
+  const auto outbound = embed_outbound(daemon.store, **rules, std::move(*missing));
+  if (!outbound || outbound->items().empty()) return;
 
   EmbedReply reply{.model = model,
                    .revision = std::string(embedder->revision()),
                    .dim = embedder->dim(),
                    .normalization = std::string(embedder->normalization()),
-                   .nodes = outbound.ids(),
+                   .nodes = outbound->ids(),
                    .result = std::vector<vesk_embed::Vector>{}};
-  auto labels = outbound.preview();
+  auto labels = outbound->preview();
   const bool started = thread_.start([embedder, reply = std::move(reply), labels = std::move(labels)]() mutable {
     reply.result = embedder->embed(labels);
     return std::move(reply);

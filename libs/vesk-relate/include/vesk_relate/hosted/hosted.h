@@ -18,6 +18,9 @@ namespace vesk_relate::hosted {
 // The prefill of a relation request: the reply continues the object after it.
 inline constexpr std::string_view kRelationPrefill = "{\"entities\":[";
 
+// The hosted extractor's name, under which its pass marks frames read.
+inline constexpr std::string_view kHostedName = "relations-hosted-2";
+
 // The relation prompt with the verb list and the numbered texts (each "N. text\n") in place.
 std::string relation_prompt(std::span<const vesk_answer::redact::Redacted> texts);
 
@@ -30,7 +33,7 @@ class Hosted final : public RelationExtractor {
   const Config& config() const noexcept { return config_; }
   const std::string& key() const noexcept { return key_; }
 
-  std::string_view name() const override { return "relations-hosted-2"; }
+  std::string_view name() const override { return kHostedName; }
   std::expected<Extraction, RelateError> extract(const Batch& batch) const override;
   // An empty batch gives an empty extraction without a request.
   std::expected<Counted, RelateError> extract_counted(const Batch& batch) const override;
