@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -63,6 +64,8 @@ std::vector<Row> question_rows(std::string_view text) {
       if (tab == std::string_view::npos) break;
       start = tab + 1;
     }
+    // The line holds at least as many tabs as the question field's number.
+    assert(fields.size() == kQuestionField + 1);
     rows.emplace_back(Question{number, fields[0], fields[1], fields[kQuestionField]});
   }
   return rows;
