@@ -4,6 +4,7 @@
 #include "vesk_daemon/cli/delivery_commands.h"
 #include "vesk_daemon/cli/diagnostics.h"
 #include "vesk_daemon/cli/doctor.h"
+#include "vesk_daemon/cli/golden.h"
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/cli/key_commands.h"
 #include "vesk_daemon/cli/maintenance_commands.h"
@@ -69,6 +70,8 @@ Result<void> run(std::span<const std::string> args) {
       return cli::commands::handle_relations_command(args.subspan(1));
     case Command::embeddings:
       return cli::commands::handle_embeddings_command(args.subspan(1));
+    case Command::golden:
+      return cli::golden::handle_golden_command(args);
     case Command::ax_check:
       cli::diagnostics::handle_ax_check_command();
       return {};
