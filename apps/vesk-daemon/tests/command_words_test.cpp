@@ -62,7 +62,7 @@ TEST(CommandWords, AnswerKeyFailsAtOnceWithItsTextAndReadsNothing) {
 }
 
 TEST(CommandWords, CommandsStillToComeSayTheyAreNotBuilt) {
-  for (const char* word : {"golden", "operator-answer-proxy"}) {
+  for (const char* word : {"operator-answer-proxy"}) {
     const auto run = run_program({VESK_DAEMON_BINARY, word});
     EXPECT_EQ(run.status, 1) << word;
     EXPECT_EQ(run.err, std::string("[veskd] veskd ") + word + ": this command is not built yet\n");

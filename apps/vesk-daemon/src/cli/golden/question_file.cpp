@@ -1,23 +1,20 @@
 // The golden question file: reading it whole and cutting it into rows of tab-separated fields.
 #include "cli/golden/question_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 
 #include <fmt/format.h>
 
-#include "vesk_base/io_error.h"
+#include "vesk_base/read_file.h"
 #include "vesk_base/unicode.h"
-#include "vesk_base/unique_fd.h"
 
 namespace vesk_daemon::cli::golden {
 namespace {
 
 constexpr std::size_t kQuestionField = 3;
+// A frozen list of questions is small; anything past this is not one.
+constexpr std::size_t kMaxQuestionFileBytes = 64u << 20;
 
 Error cannot_read(const std::filesystem::path& path, std::string_view reason) {
   return Error(fmt::format("cannot read {}: {}", path.string(), reason));
@@ -26,21 +23,10 @@ Error cannot_read(const std::filesystem::path& path, std::string_view reason) {
 }  // namespace
 
 Result<std::string> read_question_file(const std::filesystem::path& path) {
-  vesk_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(cannot_read(path, vesk_base::IoError::from_errno(errno).text()));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(cannot_read(path, vesk_base::IoError::from_errno(errno).text()));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!vesk_base::unicode::is_valid_utf8(text)) return std::unexpected(cannot_read(path, "not valid UTF-8"));
-  return text;
+  auto text = vesk_base::read_regular_file(path, kMaxQuestionFileBytes);
+  if (!text) return std::unexpected(cannot_read(path, text.error().text()));
+  if (!vesk_base::unicode::is_valid_utf8(*text)) return std::unexpected(cannot_read(path, "not valid UTF-8"));
+  return std::move(*text);
 }
 
 std::vector<Row> question_rows(std::string_view text) {

@@ -2,7 +2,6 @@
 #include "vesk_daemon/cli/agent_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "vesk_base/read_file.h"
 #include "vesk_base/unique_fd.h"
 #include "vesk_daemon/cli/shell_quote.h"
 
@@ -29,26 +29,9 @@ AgentFiles AgentFiles::under(const fs::path& home) {
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
-  // Not blocking on open, and only a regular file is read: a FIFO or device put where an agent's
-  // settings belong would otherwise hold the reader (a connection thread among them) for ever.
-  vesk_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::unexpected(Error(vesk_base::IoError::from_errno(errno, path.string())));
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return std::unexpected(Error(vesk_base::IoError::from_errno(errno, path.string())));
-  if (!S_ISREG(status.st_mode)) return std::unexpected(Error(fmt::format("{}: not a regular file", path.string())));
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(Error(vesk_base::IoError::from_errno(errno, path.string())));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxAgentFileBytes)
-      return std::unexpected(Error(fmt::format("{}: larger than {} bytes", path.string(), kMaxAgentFileBytes)));
-  }
+  auto text = vesk_base::read_regular_file(path, kMaxAgentFileBytes);
+  if (!text) return std::unexpected(Error(fmt::format("{}: {}", path.string(), text.error().text())));
+  return std::move(*text);
 }
 
 namespace {
