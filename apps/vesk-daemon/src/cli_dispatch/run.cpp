@@ -7,6 +7,7 @@
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/cli/key_commands.h"
 #include "vesk_daemon/cli/maintenance_commands.h"
+#include "vesk_daemon/cli/operator_proxy.h"
 #include "vesk_daemon/cli/tier_commands.h"
 #include "vesk_daemon/cli/uninstall.h"
 #include "vesk_daemon/entry.h"
@@ -67,6 +68,8 @@ Result<void> run(std::span<const std::string> args) {
       return cli::commands::handle_relations_command(args.subspan(1));
     case Command::embeddings:
       return cli::commands::handle_embeddings_command(args.subspan(1));
+    case Command::operator_answer_proxy:
+      return cli::commands::handle_operator_proxy_command(args);
     case Command::ax_check:
       cli::diagnostics::handle_ax_check_command();
       return {};
