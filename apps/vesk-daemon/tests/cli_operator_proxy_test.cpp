@@ -213,6 +213,22 @@ TEST_F(OperatorProxyTest, WithoutTheChosenProvidersKeyNothingStarts) {
   refused("anthropic");
 }
 
+TEST_F(OperatorProxyTest, ASettingTheEnvironmentWouldCutShortIsRefusedBeforeTheStart) {
+  store_both_keys();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"signing_secret": "hmac\u0000tail", "database": "d", "provider": "anthropic"})",
+       "VESK_PROXY_AUTH_HMAC_SECRET cannot be handed on: it holds a NUL character"},
+      {R"({"signing_secret": "s", "database": "quota\u0000.db", "provider": "fireworks"})",
+       "VESK_PROXY_QUOTA_DB_PATH cannot be handed on: it holds a NUL character"},
+  };
+  for (const auto& [text, err] : cases) {
+    const auto run = proxy("/usr/bin/env", config_file(text));
+    EXPECT_EQ(run.status, 1) << text;
+    EXPECT_EQ(run.err, error_line(err)) << text;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_F(OperatorProxyTest, AProgramThatCannotStartFailsAfterTheStartLineWithoutShowingASecret) {
   store_both_keys();
   for (const std::string& program : std::vector<std::string>{"/nonexistent/proxy", home_.path().string()}) {

@@ -49,7 +49,7 @@ Result<UpstreamKey> upstream_key(const std::optional<std::string>& provider_name
 Result<ProxyEnvironment> prepare(const std::filesystem::path& config_path) {
   const auto config = VESK_TRY(operator_proxy::read_private_config(config_path));
   const auto upstream = VESK_TRY(upstream_key(config.provider));
-  return ProxyEnvironment(environ, {config.signing_secret, config.database, *upstream.provider, upstream.key});
+  return ProxyEnvironment::make(environ, {config.signing_secret, config.database, *upstream.provider, upstream.key});
 }
 
 // Replaces this process with program, with no arguments but its own path; returns only the error

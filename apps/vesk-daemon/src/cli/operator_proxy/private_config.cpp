@@ -29,9 +29,9 @@ std::optional<std::string> refusal(const struct stat& st) {
   return std::nullopt;
 }
 
+// The rest of the file; every buffer it passed through is wiped.
 Result<SecretText> read_all(int fd, const std::filesystem::path& path) {
   std::string bytes;
-  SecretText owner;  // wipes every buffer the reading grew through
   char chunk[4096];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);

@@ -2,10 +2,12 @@
 // settings, which no inherited variable can override.
 #include "cli/operator_proxy/proxy_environment.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstring>
+#include <utility>
 
 namespace vesk_daemon::cli::operator_proxy {
 namespace {
@@ -51,18 +53,26 @@ const UpstreamProvider* upstream_provider(std::string_view name) {
   return row == kProviders.end() ? nullptr : &*row;
 }
 
-ProxyEnvironment::ProxyEnvironment(const char* const* parent, const ProxySettings& settings) {
+Result<ProxyEnvironment> ProxyEnvironment::make(const char* const* parent, const ProxySettings& settings) {
+  const std::array<std::pair<std::string_view, std::string_view>, kSettings> ours = {{
+      {"VESK_PROXY_LISTEN", "127.0.0.1:8787"},
+      {"VESK_PROXY_AUTH_HMAC_SECRET", settings.signing_secret.view()},
+      {"VESK_PROXY_QUOTA_DB_PATH", settings.database},
+      {"VESK_PROXY_UPSTREAM_URL", settings.provider.url},
+      {"VESK_PROXY_MODEL", settings.provider.model},
+      {"VESK_PROXY_UPSTREAM_API_KEY", settings.upstream_key.view()},
+  }};
+  for (const auto& [name, value] : ours)
+    if (value.find('\0') != std::string_view::npos)
+      return std::unexpected(Error(fmt::format("{} cannot be handed on: it holds a NUL character", name)));
+  ProxyEnvironment environment;
   // Reserved whole: a growing vector would move short entries by copying them.
-  entries_.reserve(kPassedOn.size() + kSettings);
+  environment.entries_.reserve(kPassedOn.size() + kSettings);
   for (const std::string_view name : kPassedOn)
-    if (const char* value = inherited(parent, name)) entries_.push_back(entry(name, value));
-  entries_.push_back(entry("VESK_PROXY_LISTEN", "127.0.0.1:8787"));
-  entries_.push_back(entry("VESK_PROXY_AUTH_HMAC_SECRET", settings.signing_secret.view()));
-  entries_.push_back(entry("VESK_PROXY_QUOTA_DB_PATH", settings.database));
-  entries_.push_back(entry("VESK_PROXY_UPSTREAM_URL", settings.provider.url));
-  entries_.push_back(entry("VESK_PROXY_MODEL", settings.provider.model));
-  entries_.push_back(entry("VESK_PROXY_UPSTREAM_API_KEY", settings.upstream_key.view()));
-  assert(entries_.size() <= kPassedOn.size() + kSettings);
+    if (const char* value = inherited(parent, name)) environment.entries_.push_back(entry(name, value));
+  for (const auto& [name, value] : ours) environment.entries_.push_back(entry(name, value));
+  assert(environment.entries_.size() <= kPassedOn.size() + kSettings);
+  return environment;
 }
 
 ProxyEnvironment::~ProxyEnvironment() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/operator_proxy/secret_text.h"
+#include "vesk_daemon/error.h"
 
 namespace vesk_daemon::cli::operator_proxy {
 
@@ -30,8 +31,9 @@ struct ProxySettings {
 // first entry of each name), then its six settings. Every entry is wiped when this is dropped.
 class ProxyEnvironment {
  public:
-  // parent: "NAME=value" entries ending in a null entry, as environ holds them.
-  ProxyEnvironment(const char* const* parent, const ProxySettings& settings);
+  // parent: "NAME=value" entries ending in a null entry, as environ holds them. A setting holding
+  // a NUL character is refused: the environment would cut it short without a word.
+  static Result<ProxyEnvironment> make(const char* const* parent, const ProxySettings& settings);
   ProxyEnvironment(ProxyEnvironment&&) noexcept = default;
   ProxyEnvironment& operator=(ProxyEnvironment&&) = delete;
   ProxyEnvironment(const ProxyEnvironment&) = delete;
@@ -42,6 +44,8 @@ class ProxyEnvironment {
   std::vector<char*> pointers();
 
  private:
+  ProxyEnvironment() = default;
+
   std::vector<std::string> entries_;
 };
 
