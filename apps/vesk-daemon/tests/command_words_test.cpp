@@ -61,14 +61,6 @@ TEST(CommandWords, AnswerKeyFailsAtOnceWithItsTextAndReadsNothing) {
   }
 }
 
-TEST(CommandWords, CommandsStillToComeSayTheyAreNotBuilt) {
-  for (const char* word : {"operator-answer-proxy"}) {
-    const auto run = run_program({VESK_DAEMON_BINARY, word});
-    EXPECT_EQ(run.status, 1) << word;
-    EXPECT_EQ(run.err, std::string("[veskd] veskd ") + word + ": this command is not built yet\n");
-  }
-}
-
 TEST(CommandWords, TheShortNameIsTheSameProgram) {
   const std::string veskd = (std::filesystem::path(VESK_DAEMON_BINARY).parent_path() / "veskd").string();
   const auto run = run_program({veskd, "answer-key"});

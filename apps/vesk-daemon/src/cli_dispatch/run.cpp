@@ -1,5 +1,5 @@
 // Dispatch: the command a first argument names, or else the daemon.
-#include <fmt/format.h>
+#include <utility>
 
 #include "vesk_daemon/cli/delivery_commands.h"
 #include "vesk_daemon/cli/diagnostics.h"
@@ -8,6 +8,7 @@
 #include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/cli/key_commands.h"
 #include "vesk_daemon/cli/maintenance_commands.h"
+#include "vesk_daemon/cli/operator_proxy.h"
 #include "vesk_daemon/cli/tier_commands.h"
 #include "vesk_daemon/cli/uninstall.h"
 #include "vesk_daemon/entry.h"
@@ -17,11 +18,6 @@ namespace vesk_daemon {
 namespace {
 
 constexpr std::string_view kAnswerKeyRefused = "Answers are provided by Vesk; provider keys are not accepted.";
-
-// The commands whose own code is still to come answer so, plainly, instead of starting the daemon.
-Result<void> not_built(Command command) {
-  return std::unexpected(Error(fmt::format("veskd {}: this command is not built yet", word_of(command))));
-}
 
 }  // namespace
 
@@ -72,12 +68,13 @@ Result<void> run(std::span<const std::string> args) {
       return cli::commands::handle_embeddings_command(args.subspan(1));
     case Command::golden:
       return cli::golden::handle_golden_command(args);
+    case Command::operator_answer_proxy:
+      return cli::commands::handle_operator_proxy_command(args);
     case Command::ax_check:
       cli::diagnostics::handle_ax_check_command();
       return {};
-    default:
-      return not_built(*command);
   }
+  std::unreachable();
 }
 
 }  // namespace vesk_daemon
