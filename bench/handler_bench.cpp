@@ -20,8 +20,18 @@
 //   sends it (connect, request, reply, close), for information.
 // - BM_Top (limit 20), BM_Search (the most common label word, limit 20; `nodes` found), BM_Status.
 //
+// Before each benchmark the loop executes every write the requests so far left queued (each
+// agent-context request queues its work scope); a line on stderr says how long that took.
+//
 // Run (Release build): build/bench/handler-bench
 //   --benchmark_counters_tabular=true to line the counters up; --benchmark_filter=Inject for one.
+//
+// Figures on a shared 8-core machine at a load of 8 to 15, p50 / p99 ms: inject scoped 0.031 /
+// 0.060 idle, 0.024 / 0.076 rebuilding (no reply carried a context: the place went stale at each
+// rebuild and the loop, busy with the queued work scopes, rebuilt it no faster); inject global
+// 0.077 / 0.41 idle, 0.109 / 0.41 rebuilding (max 108); on a fresh connection 3.7 / 8.6; top 2.2 /
+// 8.9; search 1,800 / 2,640 (the text-hit join over every matching line); status 336 / 656 (the
+// growth counts' temporary b-tree, its freed pages wiped by the cipher's memory security).
 
 #include <benchmark/benchmark.h>
 
