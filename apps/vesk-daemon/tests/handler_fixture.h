@@ -1,21 +1,16 @@
-// The daemon's request handler on the real control socket in a temporary HOME, over real stores,
-// with a thread standing in for the main loop: it executes the queued writes on the daemon record
-// (the only writer) and whatever the test asks to run there.
+// The handler tests' fixture: the request handler on the real control socket (handler_rig.h) in a
+// temporary HOME over real stores, with a settable wall clock and a switchable peer check.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "handler_rig.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/loop_clock.h"
 #include "vesk_daemon/loop_steps.h"
@@ -25,8 +20,6 @@
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/client.h"
-#include "vesk_server/server.h"
-#include "vesk_server/socket_path.h"
 #include "vesk_store/blocklist/blocklist.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
@@ -89,52 +82,25 @@ class HandlerTest : public ::testing::Test {
     shared_ = std::make_shared<SharedState>(std::move(*engine),
                                             std::make_shared<const vesk_store::blocklist::Blocklist>(std::move(*rules)));
 
-    auto [lifecycle_tx, lifecycle_rx] = vesk_base::channel::unbounded<vesk_capture::lifecycle::Event>();
-    lifecycle_tx_.emplace(std::move(lifecycle_tx));
-    auto [write_tx, write_rx] = vesk_base::channel::unbounded<WriteJob>();
-    daemon_ = std::make_unique<Daemon>(DaemonParts{
-        .store = std::move(*store),
-        .shared = shared_,
-        .write_rx = std::move(write_rx),
-        .lifecycle_rx = std::move(lifecycle_rx),
-        .embedder = nullptr,
-        .relation_extractor = nullptr,
-        .profile_settings = std::nullopt,
-        .steps = make_steps(),
-        .clock = &clock_,
-        .poll_input = {},
-    });
-
     auto serving = vesk_store::StoreReader::open_serving(main_path(), *main_key_);
     ASSERT_TRUE(serving) << serving.error().message();
-    auto answerer = socket::make_socket_answerer(
-        {std::move(*serving), std::move(write_tx), shared_, write_wait()});
-    auto socket_path = vesk_server::default_socket_path();
-    ASSERT_TRUE(socket_path) << socket_path.error().message;
-    auto server = vesk_server::Server::bind(*socket_path);
-    ASSERT_TRUE(server) << server.error().message;
-    socket_path_ = *socket_path;
-    server->with_code_check(check_);
-    server_stop_.emplace(server->stop_handle());
-    answerer_ = answerer;
-    server_thread_ = std::thread([s = std::move(*server), a = std::move(answerer)]() mutable { std::move(s).serve(a); });
-    loop_thread_ = std::thread([this] { run_loop(); });
+    auto rig = HandlerRig::start({.store = std::move(*store),
+                                  .serving = std::move(*serving),
+                                  .shared = shared_,
+                                  .steps = make_steps(),
+                                  .clock = &clock_,
+                                  .check = check_,
+                                  .write_wait = write_wait()});
+    ASSERT_TRUE(rig) << rig.error();
+    rig_ = std::move(*rig);
+    daemon_ = &rig_->daemon();
+    socket_path_ = rig_->socket_path();
   }
 
   void TearDown() override {
-    if (server_stop_) server_stop_->stop();
-    if (server_thread_.joinable()) server_thread_.join();
-    // Connection threads are detached and may still hold the handler; it is let go here, on this
-    // thread, so that none of them closes its stores while the process is exiting.
-    EXPECT_TRUE(vesk_testing::wait_until([&] { return answerer_.use_count() <= 1; }));
-    answerer_.reset();
-    {
-      std::lock_guard lock(loop_mutex_);
-      stopping_ = true;
-      held_ = false;
+    if (rig_) {
+      EXPECT_TRUE(rig_->stop()) << "a connection thread still holds the handler";
     }
-    loop_wake_.notify_all();
-    if (loop_thread_.joinable()) loop_thread_.join();
   }
 
   // One request over the socket, as a client sends it.
@@ -153,30 +119,13 @@ class HandlerTest : public ::testing::Test {
   vesk_testing::RawClient connect() { return vesk_testing::RawClient(socket_path_); }
 
   // While held, the loop takes no job: writes wait in the queue as behind a long step.
-  void hold_writes() {
-    std::lock_guard lock(loop_mutex_);
-    held_ = true;
-  }
-  void release_writes() {
-    {
-      std::lock_guard lock(loop_mutex_);
-      held_ = false;
-    }
-    loop_wake_.notify_all();
-  }
+  void hold_writes() { rig_->hold_writes(); }
+  void release_writes() { rig_->release_writes(); }
 
   // Runs `body` on the loop thread between two jobs and gives its result.
   template <class F>
   auto on_loop(F body) -> decltype(body(std::declval<Daemon&>())) {
-    using R = decltype(body(std::declval<Daemon&>()));
-    auto task = std::make_shared<std::packaged_task<R(Daemon&)>>(std::move(body));
-    auto result = task->get_future();
-    {
-      std::lock_guard lock(loop_mutex_);
-      loop_tasks_.push_back([task](Daemon& daemon) { (*task)(daemon); });
-    }
-    loop_wake_.notify_all();
-    return result.get();
+    return rig_->on_loop(std::move(body));
   }
 
   // A fresh read-only view of the main database, for checking what the writes left.
@@ -194,37 +143,11 @@ class HandlerTest : public ::testing::Test {
   SettableClock clock_;
   std::shared_ptr<SwitchableCheck> check_ = std::make_shared<SwitchableCheck>();
   std::shared_ptr<SharedState> shared_;
-  std::unique_ptr<Daemon> daemon_;
+  Daemon* daemon_ = nullptr;  // the rig's
   std::filesystem::path socket_path_;
 
  private:
-  void run_loop() {
-    for (;;) {
-      std::deque<std::function<void(Daemon&)>> tasks;
-      bool take_jobs = false;
-      {
-        std::unique_lock lock(loop_mutex_);
-        loop_wake_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stopping_ || !loop_tasks_.empty(); });
-        if (stopping_) return;
-        tasks.swap(loop_tasks_);
-        take_jobs = !held_;
-      }
-      for (auto& task : tasks) task(*daemon_);
-      if (take_jobs) daemon_->serve_writes();
-    }
-  }
-
-  std::optional<vesk_base::channel::Sender<vesk_capture::lifecycle::Event>> lifecycle_tx_;
-  std::optional<vesk_server::StopHandle> server_stop_;
-  std::shared_ptr<vesk_server::Answerer> answerer_;
-  std::thread server_thread_;
-  std::thread loop_thread_;
-  // Guards the loop's task list and its held and stopping flags.
-  std::mutex loop_mutex_;
-  std::condition_variable loop_wake_;
-  std::deque<std::function<void(Daemon&)>> loop_tasks_;
-  bool held_ = false;
-  bool stopping_ = false;
+  std::unique_ptr<HandlerRig> rig_;
 };
 
 }  // namespace vesk_daemon::testing

@@ -112,6 +112,42 @@ TEST_F(ContextHandlerTest, ScopedContextsAreServedForTheirPlaceOnlyWhileTheirGen
   EXPECT_EQ(inject(hint).body, second.body);
 }
 
+TEST_F(ContextHandlerTest, APlaceBuiltAtTheCurrentGenerationIsKeptUntilTheNextPublication) {
+  const auto now = clock_.wall_ms();
+  on_loop([now](Daemon& daemon) {
+    ContextSeed seed(daemon.store, now);
+    seed.seen_in_session(seed.node("file", "parser.rs"), "claude", "s-1", "/home/me/proj");
+    warm_and_publish(daemon, now);
+  });
+  const auto hint = place("/home/me/proj");
+  inject(hint);
+  wait_for_writes();
+  const auto built = inject(hint).body;
+  ASSERT_TRUE(built.has_value());
+
+  // New work at the place, ranked but not published: the requests' work scopes keep the built
+  // context instead of building the place again.
+  on_loop([now](Daemon& daemon) {
+    ContextSeed seed(daemon.store, now);
+    seed.seen_in_session(seed.node("file", "lexer.rs"), "claude", "s-2", "/home/me/proj");
+    auto warmed = vesk_graph::RankingCache::warm(daemon.store);
+    ASSERT_TRUE(warmed) << warmed.error().message();
+    **daemon.shared->ranking.lock() = std::move(*warmed);
+  });
+  wait_for_writes();
+  EXPECT_EQ(inject(hint).body, built);
+  wait_for_writes();
+  EXPECT_EQ(inject(hint).body, built);
+
+  // The next publication lets the place be built again, with the new work.
+  on_loop([now](Daemon& daemon) { daemon.rebuild_injection(now); });
+  inject(hint);
+  wait_for_writes();
+  const auto rebuilt = inject(hint).body;
+  ASSERT_TRUE(rebuilt.has_value());
+  EXPECT_NE(rebuilt->find("lexer.rs"), std::string::npos) << *rebuilt;
+}
+
 TEST_F(ContextHandlerTest, WritesLeftByInjectAreBoundedWhileTheLoopIsBusy) {
   seed_global_context();
   hold_writes();

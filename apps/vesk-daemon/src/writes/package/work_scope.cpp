@@ -37,15 +37,17 @@ std::optional<NodeId> existing_node(vesk_store::Store& store, std::optional<std:
 void prepare_scoped_context(Daemon& daemon, const vesk_server::proto::WorkScopeHint& hint, std::uint64_t generation,
                             std::int64_t now_ms) {
   auto& shared = *daemon.shared;
+  // Without a place the context could not be kept: nothing to build. A place already built is
+  // settled before its nodes are read: every agent-context request queues this write, and reading
+  // the place's nodes scans the recent frames.
+  const auto place = scoped_place_key(hint);
+  if (!place) return;
+  if (auto scoped = shared.scoped_injections.lock(); scoped && (*scoped)->find(*place, generation) != nullptr) return;
   auto nodes = daemon.store.nodes_in_agent_scope(std::nullopt, view(hint.cwd), now_ms - kScopeWindowMs);
   std::unordered_set<NodeId> scope = nodes ? std::move(*nodes) : std::unordered_set<NodeId>{};
   if (hint.task_id) scope.insert(NodeId{*hint.task_id});
   if (hint.incident_id) scope.insert(NodeId{*hint.incident_id});
   if (scope.empty()) return;
-  // Without a place the context could not be kept: nothing to build.
-  const auto place = scoped_place_key(hint);
-  if (!place) return;
-  if (auto scoped = shared.scoped_injections.lock(); scoped && (*scoped)->find(*place, generation) != nullptr) return;
 
   auto rules = rules_within(shared);
   if (!rules) return;

@@ -1,0 +1,179 @@
+// The daemon's request handler on the real control socket of the current HOME, over stores the
+// caller opened, with a thread standing in for the main loop: it executes the queued writes on the
+// daemon record (the only writer) and whatever its user asks to run there. Shared by the handler
+// tests and the handler benchmark.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "vesk_daemon/daemon.h"
+#include "vesk_daemon/loop_clock.h"
+#include "vesk_daemon/loop_steps.h"
+#include "vesk_daemon/shared_state.h"
+#include "vesk_daemon/socket_answerer.h"
+#include "vesk_platform/peer.h"
+#include "vesk_server/server.h"
+#include "vesk_server/socket_path.h"
+#include "vesk_store/store.h"
+#include "vesk_testing/wait.h"
+
+namespace vesk_daemon::testing {
+
+// What the rig is built from.
+struct HandlerRigParts {
+  vesk_store::Store store;  // the writer, handed to the daemon record
+  vesk_store::StoreReader serving;  // the handler's own reading connection
+  std::shared_ptr<SharedState> shared;
+  std::unique_ptr<LoopSteps> steps;
+  LoopClock* clock = &LoopClock::system();
+  std::shared_ptr<const vesk_platform::peer::CodeCheck> check;  // none: the server's own check
+  std::chrono::milliseconds write_wait = socket::kWriteWait;
+};
+
+class HandlerRig {
+ public:
+  // Binds the socket at the HOME's socket path and starts the server and the loop thread; an error
+  // says what failed.
+  static std::expected<std::unique_ptr<HandlerRig>, std::string> start(HandlerRigParts parts) {
+    auto socket_path = vesk_server::default_socket_path();
+    if (!socket_path) return std::unexpected("socket path: " + socket_path.error().message);
+    auto server = vesk_server::Server::bind(*socket_path);
+    if (!server) return std::unexpected("bind: " + server.error().message);
+    if (parts.check) server->with_code_check(std::move(parts.check));
+
+    std::unique_ptr<HandlerRig> rig(new HandlerRig());
+    auto [lifecycle_tx, lifecycle_rx] = vesk_base::channel::unbounded<vesk_capture::lifecycle::Event>();
+    rig->lifecycle_tx_.emplace(std::move(lifecycle_tx));
+    auto [write_tx, write_rx] = vesk_base::channel::unbounded<WriteJob>();
+    rig->daemon_ = std::make_unique<Daemon>(DaemonParts{
+        .store = std::move(parts.store),
+        .shared = parts.shared,
+        .write_rx = std::move(write_rx),
+        .lifecycle_rx = std::move(lifecycle_rx),
+        .embedder = nullptr,
+        .relation_extractor = nullptr,
+        .profile_settings = std::nullopt,
+        .steps = std::move(parts.steps),
+        .clock = parts.clock,
+        .poll_input = {},
+    });
+    auto answerer = socket::make_socket_answerer(
+        {std::move(parts.serving), std::move(write_tx), std::move(parts.shared), parts.write_wait});
+    rig->socket_path_ = *socket_path;
+    rig->server_stop_.emplace(server->stop_handle());
+    rig->answerer_ = answerer;
+    rig->server_thread_ =
+        std::thread([s = std::move(*server), a = std::move(answerer)]() mutable { std::move(s).serve(a); });
+    rig->loop_thread_ = std::thread([r = rig.get()] { r->run_loop(); });
+    return rig;
+  }
+
+  ~HandlerRig() { stop(); }
+  HandlerRig(const HandlerRig&) = delete;
+  HandlerRig& operator=(const HandlerRig&) = delete;
+
+  // Stops the server, lets the handler go once no connection thread holds it, then stops the loop.
+  // False when a connection thread still held the handler after the wait. Later calls do nothing.
+  bool stop() {
+    bool let_go = true;
+    if (server_stop_) server_stop_->stop();
+    if (server_thread_.joinable()) server_thread_.join();
+    if (answerer_) {
+      // Connection threads are detached and may still hold the handler; it is let go here, on this
+      // thread, so that none of them closes its stores while the process is exiting.
+      let_go = vesk_testing::wait_until([&] { return answerer_.use_count() <= 1; });
+      answerer_.reset();
+    }
+    {
+      std::lock_guard lock(loop_mutex_);
+      stopping_ = true;
+      held_ = false;
+    }
+    loop_wake_.notify_all();
+    if (loop_thread_.joinable()) loop_thread_.join();
+    return let_go;
+  }
+
+  Daemon& daemon() { return *daemon_; }
+  const std::filesystem::path& socket_path() const { return socket_path_; }
+
+  // While held, the loop takes no job: writes wait in the queue as behind a long step.
+  void hold_writes() {
+    std::lock_guard lock(loop_mutex_);
+    held_ = true;
+  }
+  void release_writes() {
+    {
+      std::lock_guard lock(loop_mutex_);
+      held_ = false;
+    }
+    loop_wake_.notify_all();
+  }
+
+  // Runs `task` on the loop thread between two jobs, without waiting for it.
+  void post(std::function<void(Daemon&)> task) {
+    {
+      std::lock_guard lock(loop_mutex_);
+      loop_tasks_.push_back(std::move(task));
+    }
+    loop_wake_.notify_all();
+  }
+
+  // Runs `body` on the loop thread between two jobs and gives its result.
+  template <class F>
+  auto on_loop(F body) -> decltype(body(std::declval<Daemon&>())) {
+    using R = decltype(body(std::declval<Daemon&>()));
+    auto task = std::make_shared<std::packaged_task<R(Daemon&)>>(std::move(body));
+    auto result = task->get_future();
+    post([task](Daemon& daemon) { (*task)(daemon); });
+    return result.get();
+  }
+
+ private:
+  HandlerRig() = default;
+
+  void run_loop() {
+    for (;;) {
+      std::deque<std::function<void(Daemon&)>> tasks;
+      bool take_jobs = false;
+      {
+        std::unique_lock lock(loop_mutex_);
+        loop_wake_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stopping_ || !loop_tasks_.empty(); });
+        if (stopping_) return;
+        tasks.swap(loop_tasks_);
+        take_jobs = !held_;
+      }
+      for (auto& task : tasks) task(*daemon_);
+      if (take_jobs) daemon_->serve_writes();
+    }
+  }
+
+  std::unique_ptr<Daemon> daemon_;
+  std::optional<vesk_base::channel::Sender<vesk_capture::lifecycle::Event>> lifecycle_tx_;
+  std::filesystem::path socket_path_;
+  std::optional<vesk_server::StopHandle> server_stop_;
+  std::shared_ptr<vesk_server::Answerer> answerer_;
+  std::thread server_thread_;
+  std::thread loop_thread_;
+  // Guards the loop's task list and its held and stopping flags.
+  std::mutex loop_mutex_;
+  std::condition_variable loop_wake_;
+  std::deque<std::function<void(Daemon&)>> loop_tasks_;
+  bool held_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace vesk_daemon::testing
