@@ -53,19 +53,21 @@ Result<std::unordered_set<NodeId>> SessionsReads::nodes_in_agent_scope(std::opti
     }
   }
 
+  // The sessions and the recent frames lead the joins (CROSS JOIN fixes the order): the planner,
+  // which knows no table sizes, would otherwise walk every sighting by node.
   auto stmt = VESK_TRY(connection().prepared(R"sql(
 WITH scoped AS (
   SELECT s.node_id AS node_id, MAX(s.observed_at_ms) AS at
-    FROM sightings AS s
-    JOIN session_messages AS m ON m.id = s.session_message_id
-    JOIN agent_sessions AS a ON a.id = m.session_id
+    FROM agent_sessions AS a
+    CROSS JOIN session_messages AS m ON m.session_id = a.id
+    CROSS JOIN sightings AS s ON s.session_message_id = m.id
    WHERE s.node_id IS NOT NULL
      AND ((?1 IS NOT NULL AND a.external_id = ?1) OR (?2 IS NOT NULL AND a.cwd = ?2))
    GROUP BY s.node_id
   UNION ALL
   SELECT s.node_id, MAX(s.observed_at_ms)
-    FROM sightings AS s
-    JOIN frames AS f ON f.id = s.frame_id
+    FROM frames AS f
+    CROSS JOIN sightings AS s ON s.frame_id = f.id
    WHERE s.node_id IS NOT NULL
      AND f.captured_at_ms >= ?3
      AND ((?4 IS NOT NULL AND f.document_url LIKE ?4 ESCAPE '\')
@@ -87,10 +89,11 @@ SELECT node_id, MAX(at) AS latest FROM scoped GROUP BY node_id ORDER BY latest D
 Result<std::optional<NodeId>> SessionsReads::project_in_agent_scope(std::optional<std::string_view> external_id,
                                                                     std::optional<std::string_view> cwd) {
   if (!external_id && !cwd) return std::nullopt;
+  // The sessions lead, as above.
   auto r = VESK_TRY(connection().one<std::int64_t>(
-      "SELECT s.node_id FROM sightings AS s "
-      "JOIN session_messages AS m ON m.id = s.session_message_id "
-      "JOIN agent_sessions AS a ON a.id = m.session_id "
+      "SELECT s.node_id FROM agent_sessions AS a "
+      "CROSS JOIN session_messages AS m ON m.session_id = a.id "
+      "CROSS JOIN sightings AS s ON s.session_message_id = m.id "
       "JOIN nodes AS n ON n.id = s.node_id "
       "WHERE ((?1 IS NOT NULL AND a.external_id = ?1) OR (?2 IS NOT NULL AND a.cwd = ?2)) "
       "AND n.retired_at_ms IS NULL AND n.node_type IN ('repo', 'project') "
