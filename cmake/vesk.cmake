@@ -21,6 +21,9 @@ function(vesk_component target)
     add_executable(${target}-tests ${tests})
     target_include_directories(${target}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${target}-tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    # Test code is built for build time, not speed: -O1 instead of -O2 (the code under test, in
+    # the component's library, stays -O2).
+    target_compile_options(${target}-tests PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
     vesk_add_test_suites(${target}-tests)
   endif()
 endfunction()

@@ -45,6 +45,13 @@ constexpr auto kReaders = collect_readers(std::make_index_sequence<kOps>{});
 
 std::span<const std::string_view> request_wire_names() { return kWireNames; }
 
+Request::Request(const Request&) = default;
+Request::Request(Request&&) noexcept(std::is_nothrow_move_constructible_v<Op>) = default;
+Request& Request::operator=(const Request&) = default;
+Request& Request::operator=(Request&&) noexcept(std::is_nothrow_move_assignable_v<Op>) = default;
+Request::~Request() = default;
+bool Request::operator==(const Request&) const = default;
+
 std::expected<Request, ReadError> Request::deserialize(std::string_view text) {
   const json::TagRules rules{"op", kWireNames, kWireNames, "internally tagged enum Request", kMaxRequestBytes,
                              json::HeldBudget{kRequestHeldFixedBytes, kRequestHeldBytesPerByte}};

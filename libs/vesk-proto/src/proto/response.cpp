@@ -51,6 +51,13 @@ constexpr auto kReaders = collect_readers(std::make_index_sequence<kKinds>{});
 
 }  // namespace
 
+Response::Response(const Response&) = default;
+Response::Response(Response&&) noexcept(std::is_nothrow_move_constructible_v<Kind>) = default;
+Response& Response::operator=(const Response&) = default;
+Response& Response::operator=(Response&&) noexcept(std::is_nothrow_move_assignable_v<Kind>) = default;
+Response::~Response() = default;
+bool Response::operator==(const Response&) const = default;
+
 Response Response::hello(bool writable) {
   return Response{Hello{kProtocolVersion, std::string(kDaemonVersion), writable}};
 }

@@ -650,6 +650,13 @@ struct Request {
   Op op;
 
   Request() = default;
+  // Copying, moving, destroying and comparing visit every alternative: defined once in the
+  // library, not again in each file that passes a request around.
+  Request(const Request&);
+  Request(Request&&) noexcept(std::is_nothrow_move_constructible_v<Op>);
+  Request& operator=(const Request&);
+  Request& operator=(Request&&) noexcept(std::is_nothrow_move_assignable_v<Op>);
+  ~Request();
   template <class T>
     requires std::is_constructible_v<Op, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Request>)
   Request(T&& value) : op(std::forward<T>(value)) {}
@@ -674,7 +681,7 @@ struct Request {
   template <class T>
   const T* get_if() const { return std::get_if<T>(&op); }
 
-  bool operator==(const Request&) const = default;
+  bool operator==(const Request&) const;
 };
 
 // The 55 wire names in declaration order.

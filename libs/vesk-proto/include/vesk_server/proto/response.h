@@ -136,6 +136,13 @@ struct Response {
   Kind kind;
 
   Response() = default;
+  // Copying, moving, destroying and comparing visit every alternative: defined once in the
+  // library, not again in each file that passes a response around.
+  Response(const Response&);
+  Response(Response&&) noexcept(std::is_nothrow_move_constructible_v<Kind>);
+  Response& operator=(const Response&);
+  Response& operator=(Response&&) noexcept(std::is_nothrow_move_assignable_v<Kind>);
+  ~Response();
   template <class T>
     requires std::is_constructible_v<Kind, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Response>)
   Response(T&& value) : kind(std::forward<T>(value)) {}
@@ -170,7 +177,7 @@ struct Response {
   template <class T>
   const T* get_if() const { return std::get_if<T>(&kind); }
 
-  bool operator==(const Response&) const = default;
+  bool operator==(const Response&) const;
 };
 
 // The line a server sends in place of a reply it could not encode (our writer never fails).
