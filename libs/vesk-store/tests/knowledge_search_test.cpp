@@ -146,6 +146,36 @@ TEST_F(Search, NodeSearchTextHitsSumOverMerges) {
   EXPECT_TRUE(hits.label_ids.empty());
 }
 
+TEST_F(Search, NodeSearchTextHitsCountFramesAndCutBeforeTheMerge) {
+  // Two matching lines on every matching frame: a frame still counts once.
+  std::vector<FrameId> matching;
+  for (int i = 0; i < 5; ++i) {
+    matching.push_back(frame(300 + i));
+    line(matching.back(), "release train leaves");
+    line(matching.back(), "next release train");
+  }
+  auto seen_on = [&](NodeId n, int frames) {
+    for (int i = 0; i < frames; ++i) sight(n, SightingAnchor::frame(matching[static_cast<std::size_t>(i)]), 1);
+  };
+  const NodeId five = node("topic", "five"), four = node("topic", "four"), three = node("topic", "three");
+  const NodeId two = node("topic", "two"), two_later = node("topic", "two later"), one = node("topic", "one");
+  seen_on(five, 5);
+  seen_on(four, 4);
+  seen_on(three, 3);
+  seen_on(two, 2);
+  seen_on(two_later, 2);
+  seen_on(one, 1);
+  retire(one, two);
+
+  // Limit 1 ranks the four most seen (ties by id) before merged nodes count for their survivor:
+  // the tied later node and the merged node beyond the cut add nothing.
+  EXPECT_EQ(search("release train", 1).text_hits,
+            (std::vector<std::pair<NodeId, std::int64_t>>{{five, 5}, {four, 4}, {three, 3}, {two, 2}}));
+  EXPECT_EQ(search("release train", 2).text_hits,
+            (std::vector<std::pair<NodeId, std::int64_t>>{
+                {five, 5}, {four, 4}, {three, 3}, {two, 3}, {two_later, 2}}));
+}
+
 TEST_F(Search, SnippetsNewestFramePerLineWithinTheWindow) {
   FrameId before = frame(999), at_since = frame(1000), middle = frame(1500), at_until = frame(2000),
           after = frame(2001);

@@ -8,17 +8,13 @@ namespace vesk_store::detail {
 
 Result<archive::GrowthCounts> ArchiveReads::growth_counts() {
   auto& conn = connection();
-  archive::GrowthCounts counts;
-  {
-    auto stmt = VESK_TRY(conn.prepared("SELECT COUNT(*), COUNT(DISTINCT text_id) FROM frame_text"));
-    VESK_TRY(stmt.step());
-    counts.text_rows = stmt.column_int64(0);
-    counts.distinct_texts = stmt.column_int64(1);
-    stmt.reset();
-  }
-  auto stmt = VESK_TRY(conn.prepared("SELECT COUNT(*) FROM frames"));
+  // The distinct texts are counted off the index ordered by text_id, one step per entry:
+  // COUNT(DISTINCT) would copy every id into a temporary b-tree instead.
+  auto stmt = VESK_TRY(conn.prepared("SELECT (SELECT COUNT(*) FROM frames), (SELECT COUNT(*) FROM frame_text), "
+                                     "(SELECT COUNT(*) FROM (SELECT DISTINCT text_id FROM frame_text))"));
   VESK_TRY(stmt.step());
-  counts.frames = stmt.column_int64(0);
+  archive::GrowthCounts counts{
+      .frames = stmt.column_int64(0), .text_rows = stmt.column_int64(1), .distinct_texts = stmt.column_int64(2)};
   stmt.reset();
   return counts;
 }
