@@ -26,12 +26,12 @@
 // Run (Release build): build/bench/handler-bench
 //   --benchmark_counters_tabular=true to line the counters up; --benchmark_filter=Inject for one.
 //
-// Figures on a shared 8-core machine at a load of 8 to 15, p50 / p99 ms: inject scoped 0.031 /
-// 0.060 idle, 0.024 / 0.076 rebuilding (no reply carried a context: the place went stale at each
-// rebuild and the loop, busy with the queued work scopes, rebuilt it no faster); inject global
-// 0.077 / 0.41 idle, 0.109 / 0.41 rebuilding (max 108); on a fresh connection 3.7 / 8.6; top 2.2 /
-// 8.9; search 1,800 / 2,640 (the text-hit join over every matching line); status 336 / 656 (the
-// growth counts' temporary b-tree, its freed pages wiped by the cipher's memory security).
+// Figures on a shared 8-core machine at a load of 8 falling to 0, p50 / p99 ms: inject scoped 0.050 /
+// 0.110 idle, 0.035 / 0.109 rebuilding (17% of the replies carried a context: the place goes stale
+// at each rebuild until the loop runs its next work scope); inject global 0.122 / 0.278 idle, 0.087 /
+// 0.149 rebuilding (max 8.8); on a fresh connection 0.14 / 0.71; top 2.9 / 3.3; search 382 / 404
+// (counting the sightings of every frame that shows the word); status 62 / 67. The writes the
+// requests leave queued take the loop 0.1 to 0.7 s.
 
 #include <benchmark/benchmark.h>
 
