@@ -11,6 +11,7 @@
 
 #include "store_fixture.h"
 #include "vesk_store/archive/display_info.h"
+#include "frame_seed.h"
 #include "vesk_store/archive/new_frame.h"
 #include "vesk_store/archive/text_line.h"
 #include "vesk_store/blocklist/blocklist.h"
@@ -38,21 +39,7 @@ class RelationsTest : public ::testing::Test {
   // A frame of the application captured at `at_ms` with the lines as recognised text.
   vesk_types::FrameId frame(std::int64_t at_ms, const std::vector<std::string>& lines,
                             std::string bundle = "com.editor") {
-    auto id = store_.insert_frame(vesk_store::archive::NewFrame{.segment_id = segment_,
-                                                                .captured_at_ms = at_ms,
-                                                                .display_id = display_,
-                                                                .app_bundle_id = std::move(bundle),
-                                                                .app_name = "Editor",
-                                                                .window_title = "notes",
-                                                                .src_width_px = 1920,
-                                                                .src_height_px = 1080});
-    EXPECT_TRUE(id) << id.error().message();
-    std::vector<vesk_store::archive::NewTextLine> text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      text.push_back({.text = lines[i], .y = 0.01 * static_cast<double>(i), .w = 0.5, .h = 0.01});
-    auto filed = store_.insert_frame_text(*id, text, "test", at_ms);
-    EXPECT_TRUE(filed) << filed.error().message();
-    return *id;
+    return seed_text_frame(store_, segment_, display_, at_ms, lines, std::move(bundle));
   }
 
   static vesk_store::blocklist::Blocklist blocking(std::string bundle_id) {

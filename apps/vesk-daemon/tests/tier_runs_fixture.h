@@ -13,6 +13,7 @@
 #include "cli_home_fixture.h"
 #include "vesk_daemon/error.h"
 #include "vesk_store/archive/display_info.h"
+#include "frame_seed.h"
 #include "vesk_store/archive/new_frame.h"
 #include "vesk_store/archive/text_line.h"
 #include "vesk_store/config.h"
@@ -74,21 +75,7 @@ class TierRunsHome : public CliHomeTest {
   // A frame of the application captured at `at_ms` with the lines as recognised text.
   vesk_types::FrameId frame(std::int64_t at_ms, const std::vector<std::string>& lines,
                             std::string bundle = "com.editor") {
-    auto id = writer().insert_frame(vesk_store::archive::NewFrame{.segment_id = segment_,
-                                                                  .captured_at_ms = at_ms,
-                                                                  .display_id = display_,
-                                                                  .app_bundle_id = std::move(bundle),
-                                                                  .app_name = "Editor",
-                                                                  .window_title = "notes",
-                                                                  .src_width_px = 1920,
-                                                                  .src_height_px = 1080});
-    EXPECT_TRUE(id) << id.error().message();
-    std::vector<vesk_store::archive::NewTextLine> text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      text.push_back({.text = lines[i], .y = 0.01 * static_cast<double>(i), .w = 0.5, .h = 0.01});
-    auto filed = writer().insert_frame_text(*id, text, "test", at_ms);
-    EXPECT_TRUE(filed) << filed.error().message();
-    return *id;
+    return seed_text_frame(writer(), segment_, display_, at_ms, lines, std::move(bundle));
   }
 
   // A node read on the frame.
