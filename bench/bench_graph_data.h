@@ -11,7 +11,7 @@
 
 #include "bench_store.h"
 #include "bench_text.h"
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 
 namespace vesk_bench {
 
@@ -25,7 +25,7 @@ struct GraphData {
 };
 
 // Writes the data in one transaction on the store's display and segment, then truncates the WAL.
-inline void write_graph_data(vesk_base::sqlite::Connection& conn, Vocabulary& vocab, std::mt19937_64& rng,
+inline void write_graph_data(vesk_sqlite::Connection& conn, Vocabulary& vocab, std::mt19937_64& rng,
                              std::int64_t display_id, std::int64_t segment_id, std::int64_t now_ms,
                              const GraphData& size = {}) {
   check(conn.exec("BEGIN").has_value(), "begin");

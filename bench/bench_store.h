@@ -18,7 +18,7 @@
 
 #include <sqlite3.h>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/archive/display_info.h"
 #include "vesk_store/conn.h"
@@ -76,7 +76,7 @@ struct BenchStore {
   // The writer's settings without the key and the cipher settings, then the schema ladder.
   void open_unkeyed(std::int64_t now_ms) {
     const auto path = dir / "user.db";
-    auto conn = vesk_base::sqlite::Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    auto conn = vesk_sqlite::Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     check(conn.has_value(), "open unkeyed");
     check(vesk_store::conn::common_pragmas(*conn).has_value(), "common pragmas");
     check(conn->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -65536; "
@@ -102,7 +102,7 @@ struct BenchStore {
   }
 
   // The store's connection, for data sets written with plain SQL.
-  vesk_base::sqlite::Connection& db() { return vesk_store::testing::connection_of(*store); }
+  vesk_sqlite::Connection& db() { return vesk_store::testing::connection_of(*store); }
 
   BenchStore(const BenchStore&) = delete;
   BenchStore& operator=(const BenchStore&) = delete;

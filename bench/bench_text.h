@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "bench_store.h"
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 
 namespace vesk_bench {
 
@@ -37,7 +37,7 @@ struct Vocabulary {
 
 // `per_frame` recognised lines on each of the frames 1 to `frames`: 4 to 9 words and "#<n>", where
 // line n (from 1) is stored text n. The caller holds the transaction.
-inline void insert_frame_lines(vesk_base::sqlite::Connection& conn, Vocabulary& vocab, int frames, int per_frame) {
+inline void insert_frame_lines(vesk_sqlite::Connection& conn, Vocabulary& vocab, int frames, int per_frame) {
   auto blob = conn.prepare("INSERT INTO text_blob (id, hash, text) VALUES (?1, ?2, ?3)");
   auto line = conn.prepare(
       "INSERT INTO frame_text (frame_id, line_index, text_id, x, y, w, h, engine, created_at_ms) "

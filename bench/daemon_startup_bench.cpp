@@ -25,7 +25,7 @@
 #include "bench_graph_data.h"
 #include "bench_store.h"
 #include "bench_text.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
 #include "vesk_store/testing.h"

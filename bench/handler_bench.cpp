@@ -55,7 +55,7 @@
 #include "vesk_daemon/clock.h"
 #include "vesk_engine_store/engine_store.h"
 #include "vesk_graph/ranking_cache.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 #include "vesk_testing/raw_client.h"
 #include "vesk_testing/temp_home.h"
 #include "vesk_testing/wait.h"

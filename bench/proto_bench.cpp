@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
 
 namespace {
 

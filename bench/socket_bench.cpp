@@ -18,7 +18,7 @@
 
 #include "vesk_platform/peer.h"
 #include "vesk_server/answerer.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 #include "vesk_server/server.h"
 
 namespace {

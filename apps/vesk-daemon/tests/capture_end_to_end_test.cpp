@@ -26,7 +26,7 @@
 
 #include "daemon_process.h"
 #include "x11_session.h"
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_platform/session_lock.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_store/key.h"

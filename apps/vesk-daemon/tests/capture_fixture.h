@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "loop_fixture.h"
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_capture/frame.h"
 #include "vesk_daemon/capture_steps.h"
 #include "vesk_store/archive/capture_stats.h"
@@ -192,7 +192,7 @@ class CaptureTest : public LoopTest {
   }
 
   FakeBackend& backend() { return static_cast<FakeBackend&>(capture_->control.backend()); }
-  vesk_base::sqlite::Connection& sql() { return vesk_store::testing::connection_of(daemon_->store); }
+  vesk_sqlite::Connection& sql() { return vesk_store::testing::connection_of(daemon_->store); }
   std::int64_t skips(std::string_view reason, std::int64_t at_ms) {
     auto counts = daemon_->store.skips_on(vesk_types::time::day_utc(at_ms));
     EXPECT_TRUE(counts);

@@ -18,7 +18,7 @@
 
 #include "vesk_base/unique_fd.h"
 #include "vesk_platform/keychain.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
 #include "vesk_testing/fake_daemon.h"

@@ -12,7 +12,7 @@
 
 #include "install_fixture.h"
 #include "vesk_daemon/keychain_wait.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/archive/display_info.h"
 #include "vesk_store/archive/new_frame.h"
 #include "vesk_store/config.h"

@@ -14,7 +14,7 @@ std::vector<std::string> chain_of(const Error& error) {
 }
 
 TEST(ErrorValue, KeepsEachLibraryErrorsTextAndCause) {
-  const vesk_base::sqlite::Error sqlite{11, 11, "database disk image is malformed"};
+  const vesk_sqlite::Error sqlite{11, 11, "database disk image is malformed"};
   const struct {
     Error error;
     std::vector<std::string> chain;

@@ -7,7 +7,7 @@
 #include "socket/ask/answer_sources.h"
 #include "socket/ask/ask_outcomes.h"
 #include "socket/ask/corrections.h"
-#include "vesk_server/proto/replies_ask.h"
+#include "vesk_proto/replies_ask.h"
 
 namespace vesk_daemon::testing {
 namespace {

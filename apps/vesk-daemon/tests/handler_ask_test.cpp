@@ -8,7 +8,7 @@
 #include "ask_seed.h"
 #include "handler_fixture.h"
 #include "vesk_daemon/clock.h"
-#include "vesk_server/proto/replies_ask.h"
+#include "vesk_proto/replies_ask.h"
 #include "vesk_store/blocklist/rule.h"
 #include "vesk_testing/fake_http.h"
 #include "vesk_testing/scoped_env.h"

@@ -11,7 +11,7 @@
 #include "reads_seed.h"
 #include "socket/reads/agent_connections.h"
 #include "vesk_daemon/cli/install.h"
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/replies_status.h"
 #include "vesk_testing/temp_dir.h"
 
 namespace vesk_daemon::testing {

@@ -5,7 +5,7 @@
 
 #include "handler_fixture.h"
 #include "vesk_engine_store/package.h"
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/replies_status.h"
 
 namespace vesk_daemon::testing {
 namespace {

@@ -19,7 +19,7 @@
 #include "vesk_engine_store/engine_store.h"
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_platform/peer.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 #include "vesk_store/blocklist/blocklist.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"

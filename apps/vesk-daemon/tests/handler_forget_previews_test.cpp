@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "reads_seed.h"
-#include "vesk_server/proto/replies_privacy.h"
+#include "vesk_proto/replies_privacy.h"
 #include "vesk_store/forget/counts.h"
 #include "vesk_store/redact/rule_scope.h"
 

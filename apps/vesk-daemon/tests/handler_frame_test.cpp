@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "reads_seed.h"
-#include "vesk_server/proto/replies_memory.h"
+#include "vesk_proto/replies_memory.h"
 #include "vesk_store/redact/outcome.h"
 
 namespace vesk_daemon::testing {

@@ -6,7 +6,7 @@
 #include "socket/interjections/human_package.h"
 #include "vesk_daemon/package_ids.h"
 #include "vesk_engine_store/receipt.h"
-#include "vesk_server/proto/replies_delivery.h"
+#include "vesk_proto/replies_delivery.h"
 #include "vesk_testing/wait.h"
 
 namespace vesk_daemon::testing {

@@ -13,7 +13,7 @@
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/relations/compiler_version.h"
 #include "vesk_engine_store/receipt.h"
-#include "vesk_server/proto/replies_delivery.h"
+#include "vesk_proto/replies_delivery.h"
 #include "vesk_store/interjections/held_back.h"
 #include "vesk_store/semantic/state.h"
 #include "vesk_testing/wait.h"

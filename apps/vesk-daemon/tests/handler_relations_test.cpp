@@ -6,7 +6,7 @@
 #include <map>
 
 #include "reads_seed.h"
-#include "vesk_server/proto/replies_memory.h"
+#include "vesk_proto/replies_memory.h"
 
 namespace vesk_daemon::testing {
 namespace {

@@ -26,7 +26,7 @@
 #include "vesk_daemon/socket_answerer.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/server.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 #include "vesk_store/store.h"
 #include "vesk_testing/wait.h"
 

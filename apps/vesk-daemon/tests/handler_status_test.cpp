@@ -7,7 +7,7 @@
 #include "reads_seed.h"
 #include "socket/reads/local_day.h"
 #include "vesk_engine_store/package.h"
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/replies_status.h"
 #include "vesk_testing/scoped_env.h"
 
 namespace vesk_daemon::testing {

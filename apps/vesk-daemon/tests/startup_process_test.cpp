@@ -17,7 +17,7 @@
 #include "daemon_process.h"
 #include "vesk_base/unique_fd.h"
 #include "vesk_platform/x11_test_server.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 #include "vesk_store/config.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/loop_steps.h"
 #include "vesk_store/archive/display_info.h"
@@ -98,7 +98,7 @@ class WriteSeed {
     return ids;
   }
 
-  vesk_base::sqlite::Connection& sql() { return vesk_store::testing::connection_of(store_); }
+  vesk_sqlite::Connection& sql() { return vesk_store::testing::connection_of(store_); }
 
  private:
   void sight(vesk_types::NodeId node, vesk_types::SightingAnchor anchor, std::int64_t at_ms) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "vesk_hook/hook.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_hook {
 namespace {

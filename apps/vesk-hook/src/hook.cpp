@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 
 namespace vesk_hook {
 

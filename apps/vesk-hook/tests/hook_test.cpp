@@ -16,7 +16,7 @@
 
 #include "vesk_base/unique_fd.h"
 #include "vesk_hook/hook.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 #include "vesk_testing/fake_daemon.h"
 #include "vesk_testing/temp_dir.h"
 #include "vesk_testing/temp_home.h"

@@ -4,7 +4,7 @@
 
 #include "vesk_mcp/serve.h"
 #include "vesk_mcp/socket_backend.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_mcp {
 

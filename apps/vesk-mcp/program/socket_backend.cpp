@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 
 namespace vesk_mcp {
 

@@ -18,7 +18,7 @@
 #include "vesk_app/environment.h"
 #include "vesk_app/presentation_mode.h"
 #include "vesk_app/user_defaults.h"
-#include "vesk_server/proto/json_write.h"
+#include "vesk_proto/json_write.h"
 
 namespace vesk_app {
 namespace {

@@ -15,11 +15,11 @@
 #include <thread>
 
 #include "vesk_base/unique_fd.h"
-#include "vesk_server/proto/response.h"
-#include "vesk_server/socket_path.h"
-#include "vesk_server/wire/line_reader.h"
-#include "vesk_server/wire/send_all.h"
-#include "vesk_server/wire/socket_address.h"
+#include "vesk_proto/response.h"
+#include "vesk_proto/socket_path.h"
+#include "vesk_proto/wire/line_reader.h"
+#include "vesk_proto/wire/send_all.h"
+#include "vesk_proto/wire/socket_address.h"
 
 namespace vesk_app {
 namespace {

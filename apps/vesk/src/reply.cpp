@@ -4,7 +4,7 @@
 #include <limits>
 #include <variant>
 
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace vesk_app {
 

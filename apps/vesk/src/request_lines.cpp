@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "vesk_server/proto/codec.h"
-#include "vesk_server/proto/json_write.h"
+#include "vesk_proto/codec.h"
+#include "vesk_proto/json_write.h"
 
 namespace vesk_app::requests {
 namespace {

@@ -11,7 +11,7 @@
 #include "qt_support.h"
 #include "vesk_app/daemon_client.h"
 #include "vesk_base/unique_fd.h"
-#include "vesk_server/wire/send_all.h"
+#include "vesk_proto/wire/send_all.h"
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
 

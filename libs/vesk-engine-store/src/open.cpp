@@ -7,7 +7,7 @@
 
 namespace vesk_engine_store {
 
-EngineStore::EngineStore(std::filesystem::path path, vesk_base::sqlite::Connection conn)
+EngineStore::EngineStore(std::filesystem::path path, vesk_sqlite::Connection conn)
     : path_(std::move(path)), conn_(std::move(conn)) {}
 
 Result<std::filesystem::path> EngineStore::default_path() {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_engine_store/engine_store.h"
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/conn.h"
@@ -21,7 +21,7 @@
 namespace vesk_engine_store::testing {
 
 namespace fs = std::filesystem;
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 using vesk_types::delivery::ReceiptRoute;
 
 // A fresh HOME with the file in it (not in the data directory), and the engine key; all undone

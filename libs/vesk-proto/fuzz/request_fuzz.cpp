@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vesk_server/proto/request.h"
+#include "vesk_proto/request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vesk_server::proto::Request;

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_server/proto/codec.h"
-#include "vesk_server/proto/json_value.h"
-#include "vesk_server/proto/json_write.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/codec.h"
+#include "vesk_proto/json_value.h"
+#include "vesk_proto/json_write.h"
+#include "vesk_proto/response.h"
 
 namespace proto_array_form {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vesk_server/proto/codec.h"
+#include "vesk_proto/codec.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "vesk_server/proto/json_value.h"
-#include "vesk_server/proto/json_write.h"
+#include "vesk_proto/json_value.h"
+#include "vesk_proto/json_write.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_server/proto/codec.h"
-#include "vesk_server/proto/json_value.h"
+#include "vesk_proto/codec.h"
+#include "vesk_proto/json_value.h"
 
 namespace proto_read_record {
 

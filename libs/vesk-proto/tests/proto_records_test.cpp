@@ -11,7 +11,7 @@
 #include "proto_array_form.h"
 #include "proto_read_record.h"
 #include "proto_samples.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace {
 

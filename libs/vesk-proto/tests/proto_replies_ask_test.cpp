@@ -8,7 +8,7 @@
 
 #include "proto_reply_cases.h"
 #include "proto_samples.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "proto_reply_cases.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace {
 

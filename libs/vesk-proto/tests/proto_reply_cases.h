@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace proto_reply_cases {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vesk_server/proto/request.h"
+#include "vesk_proto/request.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "proto_array_form.h"
 #include "proto_samples.h"
-#include "vesk_server/proto/request.h"
+#include "vesk_proto/request.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "proto_array_form.h"
 #include "proto_samples.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace {
 

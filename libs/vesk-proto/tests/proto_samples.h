@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
 
 namespace proto_samples {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server_fixture.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_test {
 namespace {

@@ -26,7 +26,7 @@
 #include "vesk_platform/peer.h"
 #include "vesk_server/answerer.h"
 #include "vesk_server/server.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 #include "vesk_testing/raw_client.h"
 #include "vesk_testing/temp_dir.h"
 #include "vesk_testing/temp_home.h"

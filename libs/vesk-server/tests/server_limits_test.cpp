@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "server_fixture.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 
 namespace vesk_test {
 namespace {

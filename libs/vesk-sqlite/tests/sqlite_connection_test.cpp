@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_testing/temp_dir.h"
 
 namespace {
 
-using vesk_base::sqlite::Connection;
-using vesk_base::sqlite::Statement;
+using vesk_sqlite::Connection;
+using vesk_sqlite::Statement;
 
 Connection memory() {
   auto conn = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -77,7 +77,7 @@ TEST(SqliteConnection, CacheReusesStatementsAndHandsOutASecondWhileOneIsBusy) {
     ASSERT_TRUE(a);
     first = a->handle();
     ASSERT_TRUE(a->bind(1, 7));
-    ASSERT_EQ(a->step().value(), vesk_base::sqlite::Step::row);
+    ASSERT_EQ(a->step().value(), vesk_sqlite::Step::row);
     // The same SQL while the first is in use: a separate statement, not the busy one.
     auto b = db.prepared("SELECT ?1");
     ASSERT_TRUE(b);
@@ -91,7 +91,7 @@ TEST(SqliteConnection, CacheReusesStatementsAndHandsOutASecondWhileOneIsBusy) {
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->handle() == first || again->handle() == second);
   // Returned statements come back reset with their bindings cleared.
-  ASSERT_EQ(again->step().value(), vesk_base::sqlite::Step::row);
+  ASSERT_EQ(again->step().value(), vesk_sqlite::Step::row);
   EXPECT_TRUE(again->column_is_null(0));
 }
 
@@ -117,7 +117,7 @@ TEST(SqliteConnection, StatementsMayOutliveTheirConnection) {
     plain = std::move(*db.prepare("SELECT 2"));
   }
   // The connection stays a zombie until its last statement is finalized; nothing dangles.
-  ASSERT_EQ(cached.step().value(), vesk_base::sqlite::Step::row);
+  ASSERT_EQ(cached.step().value(), vesk_sqlite::Step::row);
   EXPECT_EQ(cached.column<int>(0), 1);
 }
 
@@ -156,7 +156,7 @@ TEST(SqliteConnection, OneQueryExists) {
   EXPECT_EQ(*null_value, std::nullopt);
 
   using Row = std::tuple<std::string, std::optional<std::int64_t>>;
-  auto rows = db.query<Row>("SELECT k, v FROM t WHERE k >= :from ORDER BY k", vesk_base::sqlite::named(":from", "b"));
+  auto rows = db.query<Row>("SELECT k, v FROM t WHERE k >= :from ORDER BY k", vesk_sqlite::named(":from", "b"));
   ASSERT_TRUE(rows);
   EXPECT_EQ(*rows, (std::vector<Row>{{"b", std::nullopt}, {"c", 3}}));
 

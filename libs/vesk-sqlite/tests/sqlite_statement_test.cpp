@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 
 namespace {
 
-using vesk_base::sqlite::Connection;
-using vesk_base::sqlite::Step;
+using vesk_sqlite::Connection;
+using vesk_sqlite::Step;
 
 class SqliteStatement : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ TEST_F(SqliteStatement, BindsRoundTripWithTheirStorageClass) {
   EXPECT_EQ(type_of(std::string_view()), SQLITE_TEXT);  // an empty text is not NULL
   EXPECT_EQ(type_of(std::vector<std::uint8_t>{}), SQLITE_BLOB);  // nor an empty blob
   EXPECT_EQ(type_of(std::optional<int>()), SQLITE_NULL);
-  EXPECT_EQ(type_of(vesk_base::sqlite::null), SQLITE_NULL);
+  EXPECT_EQ(type_of(vesk_sqlite::null), SQLITE_NULL);
   EXPECT_EQ(type_of(std::nullopt), SQLITE_NULL);
 
   auto stmt = db.prepared("SELECT ?1, ?2, ?3, ?4, ?5, ?6");
@@ -114,7 +114,7 @@ TEST_F(SqliteStatement, StepErrorsCarryExtendedCodeAndMessage) {
     EXPECT_EQ(r.error().extended_code, c.extended);
     EXPECT_EQ(r.error().message, c.message);
   }
-  auto null_x = db.execute("INSERT INTO t VALUES (?, ?)", vesk_base::sqlite::null, "b");
+  auto null_x = db.execute("INSERT INTO t VALUES (?, ?)", vesk_sqlite::null, "b");
   ASSERT_FALSE(null_x);
   EXPECT_EQ(null_x.error().extended_code, SQLITE_CONSTRAINT_NOTNULL);
   // The cached statement is usable again after a failure.
@@ -132,9 +132,9 @@ TEST_F(SqliteStatement, EachStopsOnFalseOrError) {
   EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 
   seen.clear();
-  auto r = stmt->each([&](const auto& s) -> vesk_base::sqlite::Result<void> {
+  auto r = stmt->each([&](const auto& s) -> vesk_sqlite::Result<void> {
     seen.push_back(s.template column<int>(0));
-    if (seen.size() == 3) return std::unexpected(vesk_base::sqlite::Error{SQLITE_ABORT, SQLITE_ABORT, "stop"});
+    if (seen.size() == 3) return std::unexpected(vesk_sqlite::Error{SQLITE_ABORT, SQLITE_ABORT, "stop"});
     return {};
   });
   ASSERT_FALSE(r);

@@ -8,14 +8,14 @@
 #include <mutex>
 #include <thread>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_testing/temp_dir.h"
 #include "vesk_testing/wait.h"
 
 namespace {
 
-using vesk_base::sqlite::Begin;
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Begin;
+using vesk_sqlite::Connection;
 
 class SqliteTransaction : public ::testing::Test {
  protected:
@@ -129,9 +129,9 @@ TEST(SqliteTransactionLocking, AWriteThatReadsFirstWaitsForTheWriteLockAndThenSu
 
   // The waiter counts the rows and writes the next number: a read, then a write.
   std::atomic<bool> done{false};
-  vesk_base::sqlite::Result<void> outcome;
+  vesk_sqlite::Result<void> outcome;
   std::thread writer([&] {
-    outcome = [&]() -> vesk_base::sqlite::Result<void> {
+    outcome = [&]() -> vesk_sqlite::Result<void> {
       auto tx = VESK_TRY(waiter->transaction());
       const auto rows = VESK_TRY(waiter->one<std::int64_t>("SELECT count(*) FROM t")).value_or(0);
       VESK_TRY(waiter->execute("INSERT INTO t VALUES (?)", rows + 1));

@@ -20,17 +20,17 @@ std::filesystem::path frames_dir_of(const std::filesystem::path& db) {
 
 }  // namespace
 
-StoreReader::StoreReader(std::filesystem::path path, vesk_base::sqlite::Connection conn)
+StoreReader::StoreReader(std::filesystem::path path, vesk_sqlite::Connection conn)
     : path_(std::move(path)), frames_dir_(frames_dir_of(path_)), conn_(std::move(conn)) {}
 
-Store::Store(std::filesystem::path path, vesk_base::sqlite::Connection conn)
+Store::Store(std::filesystem::path path, vesk_sqlite::Connection conn)
     : StoreReader(std::move(path), std::move(conn)) {}
 
-Result<std::optional<vesk_base::sqlite::Transaction>> StoreReader::read_snapshot() {
-  if (!conn_.autocommit()) return std::optional<vesk_base::sqlite::Transaction>{};
-  auto begun = conn_.transaction(vesk_base::sqlite::Begin::deferred);
+Result<std::optional<vesk_sqlite::Transaction>> StoreReader::read_snapshot() {
+  if (!conn_.autocommit()) return std::optional<vesk_sqlite::Transaction>{};
+  auto begun = conn_.transaction(vesk_sqlite::Begin::deferred);
   if (!begun) return std::unexpected(Error(std::move(begun.error())));
-  return std::optional<vesk_base::sqlite::Transaction>(std::move(*begun));
+  return std::optional<vesk_sqlite::Transaction>(std::move(*begun));
 }
 
 Result<std::filesystem::path> StoreReader::default_path() { return VESK_TRY(app_data_dir()) / "user.db"; }

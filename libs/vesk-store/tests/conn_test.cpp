@@ -27,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 using vesk_store::key::SqlKey;
 
 std::array<std::uint8_t, 32> pattern(std::uint8_t first) {

@@ -5,7 +5,7 @@
 namespace vesk_store::error {
 namespace {
 
-vesk_base::sqlite::Error constraint() { return {19, 275, "CHECK constraint failed: kind"}; }
+vesk_sqlite::Error constraint() { return {19, 275, "CHECK constraint failed: kind"}; }
 
 TEST(StoreError, EveryVariantDisplaysItsText) {
   struct Case {

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/migrate.h"
 
 namespace vesk_store::testing {
 
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 
 inline Connection open_memory() {
   auto conn = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

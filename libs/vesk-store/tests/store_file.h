@@ -38,7 +38,7 @@ class StoreFile {
     return std::move(*store);
   }
   // A plain writer connection, without the ladder.
-  vesk_base::sqlite::Connection connection() const {
+  vesk_sqlite::Connection connection() const {
     auto conn = conn::open_writer(path(), key());
     if (!conn) throw std::runtime_error("the store file did not open: " + conn.error().message());
     return std::move(*conn);

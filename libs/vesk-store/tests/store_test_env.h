@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_platform/keychain_fake.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
@@ -81,7 +81,7 @@ class SharedStoreTest : public ::testing::Test {
   // The suite's own HOME, which also holds the store's file.
   static fs::path dir() { return home_->path(); }
   // The store's connection, for rows written and read with plain SQL.
-  static vesk_base::sqlite::Connection& db() { return connection_of(store()); }
+  static vesk_sqlite::Connection& db() { return connection_of(store()); }
 
   static void exec(std::string_view sql) {
     auto r = db().exec(sql);

@@ -25,7 +25,7 @@ TEST(StoreWriteLock, AFrameInsertWaitsForAnotherWritersLockAndThenSucceeds) {
   ASSERT_TRUE(segment);
 
   // Another writer (a command-line tool, say) holds the write lock.
-  vesk_base::sqlite::Connection other = file.connection();
+  vesk_sqlite::Connection other = file.connection();
   auto held = other.transaction();
   ASSERT_TRUE(held);
   ASSERT_TRUE(other.execute("UPDATE store_counters SET value = value + 0"));

@@ -92,8 +92,8 @@ TEST_F(WalCheckpoint, AReaderHoldingTheWalIsLoggedAndIsNoFailure) {
   ASSERT_TRUE(store_.checkpoint());
   write_rows(1, 100);
   // A reader keeps its snapshot while the WAL grows past the limit.
-  vesk_base::sqlite::Connection reader = file_.connection();
-  auto snapshot = reader.transaction(vesk_base::sqlite::Begin::deferred);
+  vesk_sqlite::Connection reader = file_.connection();
+  auto snapshot = reader.transaction(vesk_sqlite::Begin::deferred);
   ASSERT_TRUE(snapshot);
   ASSERT_TRUE(reader.one<std::int64_t>("SELECT count(*) FROM config"));
   write_rows(60, 8000);

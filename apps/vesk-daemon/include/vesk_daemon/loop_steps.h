@@ -15,7 +15,7 @@
 #include "vesk_engine_store/engine_store.h"
 #include "vesk_graph/inject/injection.h"
 #include "vesk_graph/ranking_cache.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/blocklist/blocklist.h"
 
 namespace vesk_daemon {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "vesk_engine_store/package.h"
-#include "vesk_server/proto/work_scope_hint.h"
+#include "vesk_proto/work_scope_hint.h"
 
 namespace vesk_daemon {
 

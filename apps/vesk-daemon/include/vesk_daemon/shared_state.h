@@ -15,7 +15,7 @@
 #include "vesk_graph/inject/injection.h"
 #include "vesk_graph/ranking_cache.h"
 #include "vesk_server/answerer.h"
-#include "vesk_server/proto/work_scope_hint.h"
+#include "vesk_proto/work_scope_hint.h"
 #include "vesk_store/blocklist/blocklist.h"
 
 namespace vesk_daemon {

@@ -3,7 +3,7 @@
 
 #include "vesk_base/channel.h"
 #include "vesk_daemon/write_ops.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace vesk_daemon {
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "vesk_daemon/package_write.h"
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/work_scope_hint.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/work_scope_hint.h"
 
 namespace vesk_daemon {
 

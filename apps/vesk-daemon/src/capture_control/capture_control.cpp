@@ -11,7 +11,7 @@
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/shared_state.h"
 #include "vesk_daemon/status_line.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/archive/close_reason.h"
 #include "vesk_store/archive/display_info.h"
 #include "vesk_store/archive/skip_reason.h"

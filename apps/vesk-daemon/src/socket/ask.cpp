@@ -14,7 +14,7 @@
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/status_line.h"
 #include "vesk_daemon/tiers.h"
-#include "vesk_server/proto/replies_ask.h"
+#include "vesk_proto/replies_ask.h"
 
 namespace vesk_daemon::socket {
 namespace {

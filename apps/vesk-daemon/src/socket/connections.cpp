@@ -6,7 +6,7 @@
 #include "vesk_base/unicode.h"
 #include "vesk_daemon/cli/agent_files.h"
 #include "vesk_daemon/cli/install.h"
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/replies_status.h"
 
 namespace vesk_daemon::socket {
 

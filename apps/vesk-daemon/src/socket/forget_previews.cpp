@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "socket/socket_answerer.h"
-#include "vesk_server/proto/replies_privacy.h"
+#include "vesk_proto/replies_privacy.h"
 #include "vesk_store/forget/counts.h"
 #include "vesk_store/redact/rule_scope.h"
 #include "writes/forget/forget_scopes.h"

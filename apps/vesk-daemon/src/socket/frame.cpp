@@ -2,7 +2,7 @@
 #include "socket/reads/privacy_check.h"
 #include "socket/socket_answerer.h"
 #include "vesk_base/unicode.h"
-#include "vesk_server/proto/replies_memory.h"
+#include "vesk_proto/replies_memory.h"
 #include "vesk_store/archive/frame_row.h"
 #include "vesk_store/archive/text_line.h"
 #include "vesk_types/provenance.h"

@@ -9,7 +9,7 @@
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/delivery_policy.h"
 #include "vesk_daemon/package_ids.h"
-#include "vesk_server/proto/replies_delivery.h"
+#include "vesk_proto/replies_delivery.h"
 #include "vesk_types/delivery_codes.h"
 
 namespace vesk_daemon::socket {

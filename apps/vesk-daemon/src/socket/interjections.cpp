@@ -3,7 +3,7 @@
 #include "socket/socket_answerer.h"
 #include "vesk_base/log.h"
 #include "vesk_daemon/clock.h"
-#include "vesk_server/proto/replies_delivery.h"
+#include "vesk_proto/replies_delivery.h"
 #include "vesk_store/interjections/held_back.h"
 
 namespace vesk_daemon::socket {

@@ -4,7 +4,7 @@
 #include "vesk_base/unicode.h"
 #include "vesk_daemon/clock.h"
 #include "vesk_graph/inject/profile.h"
-#include "vesk_server/proto/replies_memory.h"
+#include "vesk_proto/replies_memory.h"
 #include "vesk_store/merges/proposal.h"
 #include "vesk_store/profiles/stored_profile.h"
 

@@ -7,7 +7,7 @@
 #include "socket/reads/relation_phrase.h"
 #include "socket/socket_answerer.h"
 #include "vesk_graph/serve.h"
-#include "vesk_server/proto/replies_memory.h"
+#include "vesk_proto/replies_memory.h"
 #include "vesk_store/relations/related_edge.h"
 
 namespace vesk_daemon::socket {

@@ -13,8 +13,8 @@
 #include "vesk_daemon/socket_answerer.h"
 #include "vesk_daemon/write_job.h"
 #include "vesk_server/answerer.h"
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/store.h"
 
 namespace vesk_daemon::socket {

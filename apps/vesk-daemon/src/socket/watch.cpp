@@ -1,7 +1,7 @@
 // The watch stream: the capture state now, then every change the main loop pushes.
 #include "socket/socket_answerer.h"
 #include "vesk_daemon/screen_permission.h"
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/replies_status.h"
 
 namespace vesk_daemon::socket {
 

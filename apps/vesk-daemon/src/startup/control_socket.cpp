@@ -13,7 +13,7 @@
 #include "vesk_daemon/socket_answerer.h"
 #include "vesk_daemon/status_line.h"
 #include "vesk_server/server.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_daemon {
 

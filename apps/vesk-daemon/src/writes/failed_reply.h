@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "vesk_base/log.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/error.h"
 
 namespace vesk_daemon::writes {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_server/proto/work_scope_hint.h"
+#include "vesk_proto/work_scope_hint.h"
 
 namespace vesk_hook {
 

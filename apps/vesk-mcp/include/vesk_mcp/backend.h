@@ -2,9 +2,9 @@
 // The bridge's view of the daemon: one control request in, one control response (or the
 // transport's failure) out.
 
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
+#include "vesk_proto/transport_error.h"
 
 namespace vesk_mcp {
 

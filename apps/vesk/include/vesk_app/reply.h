@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_server/proto/json_value.h"
+#include "vesk_proto/json_value.h"
 
 namespace vesk_app {
 

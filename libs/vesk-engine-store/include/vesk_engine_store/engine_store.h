@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_engine_store/package.h"
 #include "vesk_engine_store/receipt.h"
 #include "vesk_store/error.h"
@@ -47,7 +47,7 @@ class EngineStore {
   ~EngineStore() = default;
 
   const std::filesystem::path& path() const noexcept { return path_; }
-  vesk_base::sqlite::Connection& conn() noexcept { return conn_; }
+  vesk_sqlite::Connection& conn() noexcept { return conn_; }
 
   // ---- receipts ----
 
@@ -95,10 +95,10 @@ class EngineStore {
   Result<std::size_t> reconcile_packages(const PackageReferences& existing);
 
  private:
-  EngineStore(std::filesystem::path path, vesk_base::sqlite::Connection conn);
+  EngineStore(std::filesystem::path path, vesk_sqlite::Connection conn);
 
   std::filesystem::path path_;
-  vesk_base::sqlite::Connection conn_;
+  vesk_sqlite::Connection conn_;
 };
 
 }  // namespace vesk_engine_store

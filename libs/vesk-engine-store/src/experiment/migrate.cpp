@@ -8,7 +8,7 @@
 
 namespace vesk_engine_store::experiment {
 
-vesk_store::Result<void> migrate(vesk_base::sqlite::Connection& conn) {
+vesk_store::Result<void> migrate(vesk_sqlite::Connection& conn) {
   if (VESK_TRY(schema::version(conn)) >= 7) return {};
   namespace tables = detail::tables;
   // Plain creation: a table already named so means the file is not what version 6 promises.

@@ -11,14 +11,14 @@ namespace vesk_engine_store {
 
 namespace {
 
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 
 Result<void> read_items(Connection& conn, std::string_view id, PackageInspection& p) {
   auto lists = detail::item_lists(p);
   auto r = VESK_TRY(conn.prepared(
       "SELECT item_kind, open_id FROM context_package_items WHERE package_id = ?1 ORDER BY item_kind, open_id"));
   VESK_TRY(r.bind_all(id));
-  VESK_TRY(r.each([&](const vesk_base::sqlite::Statement& s) {
+  VESK_TRY(r.each([&](const vesk_sqlite::Statement& s) {
     if (auto* list = detail::of_kind(lists, s.column_text_view(0))) list->push_back(s.column_int64(1));
   }));
   return {};
@@ -36,7 +36,7 @@ Result<void> read_features(Connection& conn, std::string_view id, PackageInspect
       "SELECT item_kind, open_id, score_millis, \"rank\", tier, section, truncated "
       "FROM context_package_item_features WHERE package_id = ?1 ORDER BY section, \"rank\", open_id"));
   VESK_TRY(r.bind_all(id));
-  VESK_TRY(r.each([&](const vesk_base::sqlite::Statement& s) {
+  VESK_TRY(r.each([&](const vesk_sqlite::Statement& s) {
     auto kind = feature_kind(s.column_text_view(0));
     if (!kind) return;
     p.features.push_back(ItemFeature{*kind, s.column_int64(1), s.column_int64(2), s.column_int64(3),

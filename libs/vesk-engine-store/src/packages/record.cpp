@@ -13,7 +13,7 @@ namespace vesk_engine_store {
 
 namespace {
 
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 using vesk_store::error::InvalidContextPackage;
 using vesk_types::delivery::ReceiptRoute;
 
@@ -110,7 +110,7 @@ Result<void> EngineStore::record_package_delivery_with_transitions(const Package
       "SELECT id FROM context_package_deliveries WHERE package_id = ?1 AND destination = ?2 AND delivered_at_ms = ?3",
       m.package_id, destination, delivery.delivered_at_ms));
   if (!delivery_id) {
-    return std::unexpected(vesk_base::sqlite::Error{1, 1, "delivery row vanished after its insert"});
+    return std::unexpected(vesk_sqlite::Error{1, 1, "delivery row vanished after its insert"});
   }
 
   const ReceiptRoute route = receipt_route(delivery);

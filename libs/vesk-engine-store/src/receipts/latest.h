@@ -5,7 +5,7 @@
 #include <optional>
 #include <tuple>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_base/try.h"
 
 namespace vesk_engine_store::detail {
@@ -16,7 +16,7 @@ struct LatestReceipt {
   std::optional<std::int64_t> retry_after_ms;
 };
 
-inline vesk_base::sqlite::Result<std::optional<LatestReceipt>> latest_receipt(vesk_base::sqlite::Connection& conn,
+inline vesk_sqlite::Result<std::optional<LatestReceipt>> latest_receipt(vesk_sqlite::Connection& conn,
                                                                               std::int64_t transition_id) {
   using Row = std::tuple<std::int64_t, std::int64_t, std::optional<std::int64_t>>;
   auto row = VESK_TRY(conn.one<Row>(

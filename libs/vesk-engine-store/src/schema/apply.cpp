@@ -12,7 +12,7 @@ namespace vesk_engine_store::schema {
 
 namespace {
 
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 namespace tables = detail::tables;
 
 std::string base_schema() {

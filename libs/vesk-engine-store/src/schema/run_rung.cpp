@@ -5,7 +5,7 @@
 
 namespace vesk_engine_store::detail {
 
-vesk_store::Result<void> run_rung(vesk_base::sqlite::Connection& conn, const Rung& rung) {
+vesk_store::Result<void> run_rung(vesk_sqlite::Connection& conn, const Rung& rung) {
   auto tx = VESK_TRY(conn.transaction());
   VESK_TRY(conn.exec(rung.batch));
   VESK_TRY(conn.execute("UPDATE engine_schema SET version = ?1", rung.to));

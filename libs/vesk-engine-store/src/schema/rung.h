@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 
 namespace vesk_engine_store::detail {
@@ -20,6 +20,6 @@ struct Rung {
 std::vector<Rung> store_rungs();
 
 // Runs the batch and the version update in one deferred transaction; rolls back on any failure.
-vesk_store::Result<void> run_rung(vesk_base::sqlite::Connection& conn, const Rung& rung);
+vesk_store::Result<void> run_rung(vesk_sqlite::Connection& conn, const Rung& rung);
 
 }  // namespace vesk_engine_store::detail

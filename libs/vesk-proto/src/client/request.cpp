@@ -10,10 +10,10 @@
 #include "vesk_base/try.h"
 #include "vesk_base/unicode.h"
 #include "vesk_base/unique_fd.h"
-#include "vesk_server/client.h"
-#include "vesk_server/wire/line_reader.h"
-#include "vesk_server/wire/send_all.h"
-#include "vesk_server/wire/socket_address.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/wire/line_reader.h"
+#include "vesk_proto/wire/send_all.h"
+#include "vesk_proto/wire/socket_address.h"
 
 namespace vesk_server {
 namespace {

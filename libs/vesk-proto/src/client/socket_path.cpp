@@ -1,5 +1,5 @@
 // The control socket's path, as the transport's error type.
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 #include "vesk_types/data_dir.h"
 

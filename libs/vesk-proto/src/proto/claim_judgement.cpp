@@ -1,6 +1,6 @@
 // The three judgements of a claim with their wire and debug names.
 
-#include "vesk_server/proto/claim_judgement.h"
+#include "vesk_proto/claim_judgement.h"
 
 #include "vesk_base/enum_table.h"
 

@@ -1,4 +1,4 @@
-#include "vesk_server/proto/error_texts.h"
+#include "vesk_proto/error_texts.h"
 
 #include <fmt/format.h>
 

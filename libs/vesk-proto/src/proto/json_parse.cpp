@@ -17,7 +17,7 @@
 #include <locale.h>
 
 #include "vesk_base/unicode.h"
-#include "vesk_server/proto/json_value.h"
+#include "vesk_proto/json_value.h"
 
 namespace vesk_server::proto::json {
 namespace {

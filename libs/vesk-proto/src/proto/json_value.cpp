@@ -1,4 +1,4 @@
-#include "vesk_server/proto/json_value.h"
+#include "vesk_proto/json_value.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vesk_server/proto/json_write.h"
+#include "vesk_proto/json_write.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The failure of reading a line, and how the server words it.
 
-#include "vesk_server/proto/read_error.h"
+#include "vesk_proto/read_error.h"
 
 #include <fmt/format.h>
 

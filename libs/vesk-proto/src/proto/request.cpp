@@ -1,11 +1,11 @@
 // Reading, writing and sorting requests, over the member tables of each op.
 
-#include "vesk_server/proto/request.h"
+#include "vesk_proto/request.h"
 
 #include <array>
 
 #include "vesk_base/try.h"
-#include "vesk_server/proto/codec.h"
+#include "vesk_proto/codec.h"
 
 namespace vesk_server::proto {
 namespace {

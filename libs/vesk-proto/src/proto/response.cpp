@@ -1,11 +1,11 @@
 // Reading, writing, copying and showing replies, over the member tables of each kind.
 
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 #include <array>
 
 #include "vesk_base/try.h"
-#include "vesk_server/proto/codec.h"
+#include "vesk_proto/codec.h"
 
 namespace vesk_server::proto {
 namespace {

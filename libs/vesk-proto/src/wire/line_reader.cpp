@@ -1,6 +1,6 @@
 // Reading newline-ended lines from a socket through a fixed buffer.
 
-#include "vesk_server/wire/line_reader.h"
+#include "vesk_proto/wire/line_reader.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "vesk_server/wire/send_all.h"
+#include "vesk_proto/wire/send_all.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "vesk_server/wire/socket_address.h"
+#include "vesk_proto/wire/socket_address.h"
 
 #include <sys/socket.h>
 

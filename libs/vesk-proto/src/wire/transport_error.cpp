@@ -1,4 +1,4 @@
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/transport_error.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 // display or desktop-service library (checked by CTest with nm and ldd).
 #include <cstdio>
 
-#include "vesk_server/client.h"
-#include "vesk_server/proto/request.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/socket_path.h"
 
 int main(int argc, char** argv) {
   auto path = vesk_server::default_socket_path();

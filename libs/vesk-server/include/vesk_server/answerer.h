@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
 #include "vesk_server/reply_channel.h"
 
 namespace vesk_server {

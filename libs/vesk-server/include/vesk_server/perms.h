@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/transport_error.h"
 
 namespace vesk_server::perms {
 

@@ -19,7 +19,7 @@
 
 #include "vesk_base/channel.h"
 #include "vesk_base/unique_fd.h"
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/transport_error.h"
 
 namespace vesk_server::channel {
 

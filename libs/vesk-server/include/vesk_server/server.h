@@ -11,9 +11,9 @@
 #include "vesk_base/unique_fd.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/answerer.h"
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
+#include "vesk_proto/transport_error.h"
 
 namespace vesk_server {
 

@@ -15,7 +15,7 @@
 #include "server/stop_signal.h"
 #include "vesk_base/try.h"
 #include "vesk_base/unique_fd.h"
-#include "vesk_server/wire/socket_address.h"
+#include "vesk_proto/wire/socket_address.h"
 #include "vesk_server/perms.h"
 #include "vesk_server/server.h"
 

@@ -19,7 +19,7 @@
 #include "vesk_base/unicode.h"
 #include "vesk_platform/peer.h"
 #include "vesk_server/warning_gate.h"
-#include "vesk_server/wire/line_reader.h"
+#include "vesk_proto/wire/line_reader.h"
 
 namespace vesk_server::detail {
 namespace {

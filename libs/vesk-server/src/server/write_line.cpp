@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vesk_server/wire/send_all.h"
+#include "vesk_proto/wire/send_all.h"
 #include "vesk_server/server.h"
 
 namespace vesk_server {

@@ -1,5 +1,5 @@
 // The connection: opening, batches, preparing (cached or not) and beginning transactions.
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +10,7 @@
 #include "sqlite/statement_cache.h"
 #include "vesk_base/enum_table.h"
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 namespace {
 
@@ -42,7 +42,7 @@ Result<sqlite3_stmt*> prepare_one(sqlite3* db, std::string_view sql, unsigned fl
   return stmt;
 }
 
-constexpr auto begin_statements = enum_table<Begin>({
+constexpr auto begin_statements = vesk_base::enum_table<Begin>({
     {Begin::deferred, "BEGIN DEFERRED"},
     {Begin::immediate, "BEGIN IMMEDIATE"},
     {Begin::exclusive, "BEGIN EXCLUSIVE"},
@@ -131,4 +131,4 @@ Result<Transaction> Connection::transaction(Begin kind) {
   return Transaction(*this);
 }
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite

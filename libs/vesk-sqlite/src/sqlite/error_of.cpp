@@ -3,7 +3,7 @@
 
 #include <sqlite3.h>
 
-namespace vesk_base::sqlite::detail {
+namespace vesk_sqlite::detail {
 
 Error error_of(sqlite3* db, int rc) {
   int extended = rc;
@@ -18,4 +18,4 @@ Error error_of(sqlite3* db, int rc) {
   return Error{rc & 0xff, extended, text ? text : "unknown error"};
 }
 
-}  // namespace vesk_base::sqlite::detail
+}  // namespace vesk_sqlite::detail

@@ -1,12 +1,12 @@
 #pragma once
 // Builds the binding's Error from a result code and the connection that produced it.
 
-#include "vesk_base/sqlite/error.h"
+#include "vesk_sqlite/error.h"
 
 struct sqlite3;
 
-namespace vesk_base::sqlite::detail {
+namespace vesk_sqlite::detail {
 
 Error error_of(sqlite3* db, int rc);
 
-}  // namespace vesk_base::sqlite::detail
+}  // namespace vesk_sqlite::detail

@@ -1,12 +1,12 @@
 // Statements: binds, steps and column reads over sqlite3_stmt.
-#include "vesk_base/sqlite/statement.h"
+#include "vesk_sqlite/statement.h"
 
 #include <sqlite3.h>
 
 #include "sqlite/error_of.h"
 #include "sqlite/statement_cache.h"
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 Statement::Statement(sqlite3_stmt* stmt, std::weak_ptr<detail::StatementCache> home, std::string key)
     : stmt_(stmt), home_(std::move(home)), key_(std::move(key)) {}
@@ -152,4 +152,4 @@ std::vector<std::uint8_t> Statement::column_blob(int col) const {
   return std::vector<std::uint8_t>(data, data + sqlite3_column_bytes(stmt_, col));
 }
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite

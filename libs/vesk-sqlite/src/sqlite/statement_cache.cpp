@@ -3,7 +3,7 @@
 
 #include <sqlite3.h>
 
-namespace vesk_base::sqlite::detail {
+namespace vesk_sqlite::detail {
 
 StatementCache::~StatementCache() { clear(); }
 
@@ -56,4 +56,4 @@ void StatementCache::clear() noexcept {
   entries_.clear();
 }
 
-}  // namespace vesk_base::sqlite::detail
+}  // namespace vesk_sqlite::detail

@@ -10,7 +10,7 @@
 
 struct sqlite3_stmt;
 
-namespace vesk_base::sqlite::detail {
+namespace vesk_sqlite::detail {
 
 class StatementCache {
  public:
@@ -38,4 +38,4 @@ class StatementCache {
   std::unordered_map<std::string_view, Entries::iterator> index_;  // keys view entries_' strings
 };
 
-}  // namespace vesk_base::sqlite::detail
+}  // namespace vesk_sqlite::detail

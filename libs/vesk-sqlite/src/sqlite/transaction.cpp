@@ -1,11 +1,11 @@
 // The transaction guard: commit, rollback, and the rollback of a guard dropped uncommitted.
-#include "vesk_base/sqlite/transaction.h"
+#include "vesk_sqlite/transaction.h"
 
 #include <utility>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 Transaction::~Transaction() { rollback_quietly(); }
 
@@ -44,4 +44,4 @@ void Transaction::rollback_quietly() noexcept {
   if (conn != nullptr && *conn && !conn->autocommit()) (void)conn->execute("ROLLBACK");
 }
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite

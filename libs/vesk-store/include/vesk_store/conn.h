@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string_view>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 #include "vesk_store/key.h"
 
 namespace vesk_store::conn {
 
-using vesk_base::sqlite::Connection;
+using vesk_sqlite::Connection;
 
 // The one writer of a database. Creates the missing parent directories (mode 0700) first.
 Result<Connection> open_writer(const std::filesystem::path& path, const key::SqlKey& key);

@@ -11,17 +11,17 @@
 #include <variant>
 
 #include "vesk_base/io_error.h"
-#include "vesk_base/sqlite/error.h"
+#include "vesk_sqlite/error.h"
 
 namespace vesk_store::error {
 
 struct Sqlite {
-  vesk_base::sqlite::Error source;
+  vesk_sqlite::Error source;
 };
 struct Migration {
   std::uint32_t from_version = 0;
   std::uint32_t to_version = 0;
-  vesk_base::sqlite::Error source;
+  vesk_sqlite::Error source;
 };
 struct FormatFromTheFuture {
   std::uint32_t found = 0;
@@ -80,7 +80,7 @@ class Error {
   template <class V>
     requires std::is_constructible_v<Variant, V&&>
   Error(V&& v) : value_(std::forward<V>(v)) {}  // NOLINT: implicit by design
-  Error(vesk_base::sqlite::Error e) : value_(Sqlite{std::move(e)}) {}  // NOLINT
+  Error(vesk_sqlite::Error e) : value_(Sqlite{std::move(e)}) {}  // NOLINT
   Error(vesk_base::IoError e) : value_(Io{std::move(e)}) {}            // NOLINT
 
   // The message a person reads at a terminal.

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 
 namespace vesk_store {
@@ -55,10 +55,10 @@ using RebaselineOutcome = std::variant<Rebaselined, Diverged>;
 
 // Brings the store up to SUPPORTED_VERSION, one transaction per rung, then seeds a new store and
 // records the digest. Run on the writer connection before any other statement.
-error::Result<void> migrate(vesk_base::sqlite::Connection& conn, std::int64_t now_ms);
+error::Result<void> migrate(vesk_sqlite::Connection& conn, std::int64_t now_ms);
 
 // PRAGMA user_version.
-vesk_base::sqlite::Result<std::uint32_t> user_version(vesk_base::sqlite::Connection& conn);
+vesk_sqlite::Result<std::uint32_t> user_version(vesk_sqlite::Connection& conn);
 
 // 16 lowercase hexadecimal digits over the normalized rung texts.
 std::string ladder_digest();
@@ -68,18 +68,18 @@ std::string ladder_digest();
 std::string normalize_sql(std::string_view sql);
 
 // "name\x01normalized sql" for every schema object with SQL text, sorted by bytes.
-vesk_base::sqlite::Result<std::vector<std::string>> schema_objects(vesk_base::sqlite::Connection& conn);
+vesk_sqlite::Result<std::vector<std::string>> schema_objects(vesk_sqlite::Connection& conn);
 
 // The initial rows of a new store, in one transaction.
-error::Result<void> seed(vesk_base::sqlite::Connection& conn, std::int64_t now_ms);
+error::Result<void> seed(vesk_sqlite::Connection& conn, std::int64_t now_ms);
 
 // Compares the store's schema with a fresh build of the ladder and, when they are equal,
 // re-records the digest. Neither reads nor changes user_version.
-error::Result<RebaselineOutcome> rebaseline(vesk_base::sqlite::Connection& conn);
+error::Result<RebaselineOutcome> rebaseline(vesk_sqlite::Connection& conn);
 
 // Adds the default half-life of every node type that has no row yet; never overwrites a row.
 // Gives the number of rows inserted.
-vesk_base::sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_base::sqlite::Connection& conn,
+vesk_sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_sqlite::Connection& conn,
                                                                 std::int64_t now_ms);
 // The same on the writer, as the daemon runs it at every start.
 error::Result<std::size_t> ensure_half_life_defaults(Store& store, std::int64_t now_ms);

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "vesk_base/sqlite/connection.h"
-#include "vesk_base/sqlite/transaction.h"
+#include "vesk_sqlite/connection.h"
+#include "vesk_sqlite/transaction.h"
 #include "vesk_store/error.h"
 #include "vesk_store/methods/archive.h"
 #include "vesk_store/methods/blocklist.h"
@@ -85,7 +85,7 @@ class StoreReader : public detail::ArchiveReads,
   // One snapshot for a series of reads, which then also share one read lock of the log instead of
   // taking it per statement: a deferred transaction that the guard's commit() ends (dropped, it
   // rolls back). None when the handle is already inside a transaction, whose snapshot holds.
-  Result<std::optional<vesk_base::sqlite::Transaction>> read_snapshot();
+  Result<std::optional<vesk_sqlite::Transaction>> read_snapshot();
 
   // Where frame images live: frames.noindex beside the database file. Only recorded here.
   const std::filesystem::path& frames_dir() const noexcept { return frames_dir_; }
@@ -97,11 +97,11 @@ class StoreReader : public detail::ArchiveReads,
   // Tests' and benchmarks' way to plain SQL (vesk_store/testing.h).
   friend struct testing::ConnectionAccess;
 
-  StoreReader(std::filesystem::path path, vesk_base::sqlite::Connection conn);
+  StoreReader(std::filesystem::path path, vesk_sqlite::Connection conn);
 
   std::filesystem::path path_;
   std::filesystem::path frames_dir_;
-  vesk_base::sqlite::Connection conn_;
+  vesk_sqlite::Connection conn_;
 };
 
 // The one writer: every read of StoreReader and the write halves of the families.
@@ -144,7 +144,7 @@ class Store : public StoreReader,
   // Benchmarks' way to a writer over a connection they opened themselves (vesk_store/testing.h).
   friend struct testing::ConnectionAccess;
 
-  Store(std::filesystem::path path, vesk_base::sqlite::Connection conn);
+  Store(std::filesystem::path path, vesk_sqlite::Connection conn);
 };
 
 }  // namespace vesk_store

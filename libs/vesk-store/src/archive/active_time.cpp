@@ -28,7 +28,7 @@ Result<std::int64_t> ArchiveReads::active_ms_on_day(std::int64_t day_start_ms, s
   bool in_run = false;
   std::int64_t run_start = 0;
   std::int64_t run_end = 0;
-  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;  // skipped
     const std::int64_t start = std::max(row.column_int64(0), day_start_ms);
     const std::int64_t end = std::min(row.column_int64(1), day_end_ms);

@@ -13,10 +13,10 @@ namespace vesk_store::detail {
 namespace {
 
 // A pragma's single integer; a text value is trimmed and parsed, and reads as 0 when it is no number.
-Result<std::int64_t> pragma_integer(vesk_base::sqlite::Connection& conn, std::string_view sql) {
+Result<std::int64_t> pragma_integer(vesk_sqlite::Connection& conn, std::string_view sql) {
   auto stmt = VESK_TRY(conn.prepared(sql));
   auto step = VESK_TRY(stmt.step());
-  if (step != vesk_base::sqlite::Step::row) return 0;
+  if (step != vesk_sqlite::Step::row) return 0;
   std::int64_t value = 0;
   if (stmt.column_type(0) == SQLITE_TEXT) {
     const std::string_view text = vesk_base::unicode::trim(stmt.column_text_view(0));

@@ -22,7 +22,7 @@ Result<std::int64_t> ArchiveWrites::upsert_display(const archive::DisplayInfo& i
   auto id = VESK_TRY(conn.one<std::int64_t>("SELECT id FROM displays WHERE display_uuid = ?1", info.display_uuid));
   if (!id) {
     // Only possible if the row vanished between the two statements.
-    return std::unexpected(vesk_base::sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "the display row was not found after it was written"});
+    return std::unexpected(vesk_sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "the display row was not found after it was written"});
   }
   return *id;
 }

@@ -43,7 +43,7 @@ Result<std::unordered_map<vesk_types::FrameId, std::int64_t>> ArchiveReads::fram
   auto stmt = VESK_TRY(connection().prepared(
       "SELECT id, captured_at_ms FROM frames WHERE id IN (SELECT value FROM json_each(?1))"));
   VESK_TRY(stmt.bind_all(knowledge::detail::id_json(frames)));
-  VESK_TRY(stmt.each([&times](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&times](const vesk_sqlite::Statement& row) {
     times.emplace(vesk_types::FrameId{row.column_int64(0)}, row.column_int64(1));
   }));
   return times;

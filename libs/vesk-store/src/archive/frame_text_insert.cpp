@@ -92,7 +92,7 @@ Result<std::vector<std::size_t>> ArchiveWrites::insert_frames_text(std::span<con
         engine, now_ms));
     if (filed != staged) {
       // Another text holds a line's key: storing the line would point it at the wrong words.
-      return std::unexpected(vesk_base::sqlite::Error{SQLITE_CONSTRAINT, SQLITE_CONSTRAINT,
+      return std::unexpected(vesk_sqlite::Error{SQLITE_CONSTRAINT, SQLITE_CONSTRAINT,
                                                       "a different text already holds this line's blob key"});
     }
     VESK_TRY(conn.execute("DELETE FROM temp.frame_text_staging"));

@@ -47,7 +47,7 @@ Result<std::vector<std::string>> ArchiveReads::frame_content_lines(vesk_types::F
   const std::int64_t probe = max_frames < 0 ? 0 : (max_frames == INT64_MAX ? max_frames : max_frames + 1);
   VESK_TRY(stmt.bind_all(frame.value, max_frames, probe));
   std::vector<std::string> lines;
-  VESK_TRY(stmt.each([&lines](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&lines](const vesk_sqlite::Statement& row) {
     // A line that is not text cannot be shown; it is skipped.
     if (row.column_type(0) != SQLITE_TEXT) return;
     lines.push_back(row.column_text(0));

@@ -17,7 +17,7 @@ Result<std::vector<archive::FrameTrigger>> ArchiveReads::frame_triggers_since(st
       "ORDER BY captured_at_ms ASC, id ASC"));
   VESK_TRY(stmt.bind_all(since_ms));
   std::vector<archive::FrameTrigger> frames;
-  VESK_TRY(stmt.each([&frames](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&frames](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER ||
         row.column_type(2) != SQLITE_TEXT || row.column_type(3) != SQLITE_INTEGER) {
       return;

@@ -42,7 +42,7 @@ Result<std::vector<vesk_types::FrameId>> ArchiveReads::frames_unread_by(std::str
                             "ORDER BY f.captured_at_ms DESC LIMIT ?2"));
   VESK_TRY(stmt.bind_all(extractor, bound));
   std::vector<vesk_types::FrameId> frames;
-  VESK_TRY(stmt.each([&frames](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&frames](const vesk_sqlite::Statement& row) {
     // A row whose id is not an integer cannot name a frame; it is skipped.
     if (row.column_type(0) != SQLITE_INTEGER) return;
     frames.push_back(vesk_types::FrameId{row.column_int64(0)});

@@ -22,7 +22,7 @@ Result<std::vector<archive::SkipCount>> ArchiveReads::skips_on(std::string_view 
       connection().prepared("SELECT reason, count FROM capture_skip_counts WHERE day_utc = ?1 ORDER BY count DESC"));
   VESK_TRY(stmt.bind_all(day));
   std::vector<archive::SkipCount> counts;
-  VESK_TRY(stmt.each([&counts](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&counts](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_TEXT || row.column_type(1) != SQLITE_INTEGER) return;  // unreadable: skipped
     counts.push_back(archive::SkipCount{row.column_text(0), row.column_int64(1)});
   }));

@@ -19,7 +19,7 @@ Result<blocklist::Blocklist> BlocklistReads::load_blocklist() {
 
   std::vector<blocklist::Rule> rules;
   // A failed step would leave rules out without a trace; that must not pass for a complete list.
-  VESK_TRY(stmt.each([&rules](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&rules](const vesk_sqlite::Statement& row) {
     // A rule we cannot read is left out rather than failing the whole load.
     for (int col = 0; col < 4; ++col) {
       if (row.column_type(col) != SQLITE_TEXT) return;

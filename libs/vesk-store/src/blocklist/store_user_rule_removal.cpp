@@ -8,7 +8,7 @@ namespace vesk_store::detail {
 
 namespace {
 
-Result<bool> remove_user_rule(vesk_base::sqlite::Connection& conn, blocklist::RuleKind kind, std::int64_t rule_id) {
+Result<bool> remove_user_rule(vesk_sqlite::Connection& conn, blocklist::RuleKind kind, std::int64_t rule_id) {
   const auto changed = VESK_TRY(
       conn.execute("UPDATE blocklist_rules SET enabled = 0 WHERE id = ?1 AND origin = 'user' AND action = 'block' "
                    "AND rule_kind = ?2 AND enabled = 1",

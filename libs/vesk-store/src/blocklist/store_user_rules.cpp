@@ -15,7 +15,7 @@ using blocklist::UserAppBlock;
 
 namespace {
 
-Result<void> add_user_rule(vesk_base::sqlite::Connection& conn, RuleKind kind, std::string_view pattern,
+Result<void> add_user_rule(vesk_sqlite::Connection& conn, RuleKind kind, std::string_view pattern,
                            std::int64_t now_ms) {
   // Adding a pattern that already has a block rule switches that rule back on and changes nothing
   // else of it, so an unblocked rule returns under its old id.
@@ -27,7 +27,7 @@ Result<void> add_user_rule(vesk_base::sqlite::Connection& conn, RuleKind kind, s
   return {};
 }
 
-Result<std::vector<UserAppBlock>> user_blocks_of(vesk_base::sqlite::Connection& conn, RuleKind kind) {
+Result<std::vector<UserAppBlock>> user_blocks_of(vesk_sqlite::Connection& conn, RuleKind kind) {
   auto stmt =
       VESK_TRY(conn.prepared("SELECT id, pattern FROM blocklist_rules "
                              "WHERE enabled = 1 AND origin = 'user' AND action = 'block' AND rule_kind = ?1 "
@@ -35,9 +35,9 @@ Result<std::vector<UserAppBlock>> user_blocks_of(vesk_base::sqlite::Connection& 
   VESK_TRY(stmt.bind_all(blocklist::rule_kinds.text(kind)));
 
   std::vector<UserAppBlock> rules;
-  VESK_TRY(stmt.each([&rules](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&rules](const vesk_sqlite::Statement& row) -> vesk_sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) {
-      return std::unexpected(vesk_base::sqlite::Error{SQLITE_MISMATCH, SQLITE_MISMATCH,
+      return std::unexpected(vesk_sqlite::Error{SQLITE_MISMATCH, SQLITE_MISMATCH,
                                                       "blocklist_rules row is not an integer id and a text pattern"});
     }
     rules.push_back(UserAppBlock{.id = row.column_int64(0), .pattern = row.column_text(1)});

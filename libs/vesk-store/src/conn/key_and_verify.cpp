@@ -24,7 +24,7 @@ Result<void> key_and_verify(Connection& conn, const key::SqlKey& key, const std:
   auto probe = conn.prepare("SELECT count(*) FROM sqlite_master");
   if (!probe) return std::unexpected(error::NotEncryptedOrWrongKey{path});
   auto step = probe->step();
-  if (!step || *step != vesk_base::sqlite::Step::row) return std::unexpected(error::NotEncryptedOrWrongKey{path});
+  if (!step || *step != vesk_sqlite::Step::row) return std::unexpected(error::NotEncryptedOrWrongKey{path});
   (void)probe->column<std::int64_t>(0);
   return {};
 }

@@ -39,7 +39,7 @@ Result<std::vector<std::pair<NodeId, std::string>>> EmbeddingsReads::nodes_missi
       "ORDER BY n.id LIMIT ?2"));
   VESK_TRY(stmt.bind_all(model, sql_limit(limit), after.value));
   std::vector<std::pair<NodeId, std::string>> nodes;
-  VESK_TRY(stmt.each([&nodes](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&nodes](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     nodes.emplace_back(NodeId{row.column_int64(0)}, row.column_text(1));
   }));
@@ -63,7 +63,7 @@ Result<std::vector<std::pair<NodeId, std::vector<float>>>> EmbeddingsReads::node
       VESK_TRY(connection().prepared("SELECT node_id, vector FROM node_embeddings WHERE model = ?1 ORDER BY node_id"));
   VESK_TRY(stmt.bind_all(model));
   std::vector<std::pair<NodeId, std::vector<float>>> vectors;
-  VESK_TRY(stmt.each([&vectors](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&vectors](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_BLOB) return;
     const auto blob = row.column_blob(1);
     vectors.emplace_back(NodeId{row.column_int64(0)}, embeddings::decode_vector(blob));
@@ -79,7 +79,7 @@ Result<std::vector<embeddings::StoredVector>> EmbeddingsReads::node_embeddings_a
       "ORDER BY created_at_ms, node_id LIMIT ?4"));
   VESK_TRY(stmt.bind_all(model, after.stored_at_ms, after.node.value, sql_limit(limit)));
   std::vector<embeddings::StoredVector> vectors;
-  VESK_TRY(stmt.each([&vectors](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&vectors](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_BLOB ||
         row.column_type(2) != SQLITE_INTEGER) {
       return;
@@ -95,7 +95,7 @@ Result<void> EmbeddingsReads::each_node_embedding(std::string_view model,
   auto stmt =
       VESK_TRY(connection().prepared("SELECT node_id, vector FROM node_embeddings WHERE model = ?1 ORDER BY node_id"));
   VESK_TRY(stmt.bind_all(model));
-  VESK_TRY(stmt.each([&visit](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&visit](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_BLOB) return;
     const auto vector = embeddings::decode_vector(row.column_blob(1));
     visit(NodeId{row.column_int64(0)}, vector);
@@ -113,7 +113,7 @@ Result<std::vector<std::pair<NodeId, std::vector<float>>>> EmbeddingsReads::node
   std::vector<std::pair<NodeId, std::vector<float>>> vectors;
   for (const NodeId node : sorted) {
     VESK_TRY(stmt.bind_all(model, node.value));
-    VESK_TRY(stmt.each([&vectors, node](const vesk_base::sqlite::Statement& row) {
+    VESK_TRY(stmt.each([&vectors, node](const vesk_sqlite::Statement& row) {
       if (row.column_type(0) != SQLITE_BLOB) return;
       vectors.emplace_back(node, embeddings::decode_vector(row.column_blob(0)));
     }));

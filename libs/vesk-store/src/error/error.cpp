@@ -16,7 +16,7 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-std::string sqlite_debug(const vesk_base::sqlite::Error& e) {
+std::string sqlite_debug(const vesk_sqlite::Error& e) {
   return fmt::format("SqliteFailure(Error {{ code: {}, extended_code: {} }}, Some({}))", e.code, e.extended_code,
                      debug_quoted(e.message));
 }

@@ -75,7 +75,7 @@ Result<std::vector<knowledge::ClaimFeedback>> FeedbackReads::claim_feedback_for_
   }
 
   std::vector<knowledge::ClaimFeedback> out;
-  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&out](const vesk_sqlite::Statement& row) {
     knowledge::ClaimFeedback fb;
     fb.id = row.column<std::int64_t>(0);
     fb.claim_text = row.column<std::string>(1);

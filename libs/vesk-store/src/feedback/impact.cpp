@@ -31,7 +31,7 @@ constexpr std::string_view kMemories =
 
 }  // namespace
 
-Result<knowledge::ClaimFeedbackImpact> impact_of(vesk_base::sqlite::Connection& conn, std::int64_t feedback_id,
+Result<knowledge::ClaimFeedbackImpact> impact_of(vesk_sqlite::Connection& conn, std::int64_t feedback_id,
                                                  bool duplicate) {
   knowledge::ClaimFeedbackImpact impact;
   impact.duplicate = duplicate;

@@ -21,7 +21,7 @@ Error invalid_feedback(std::string_view text) { return error::InvalidFeedback{te
 
 // The given frames that exist, each once, ascending. A frame that cannot be looked up counts as
 // gone, like one that was forgotten: the correction then rests on the frames that are left.
-std::vector<std::int64_t> live_sources(vesk_base::sqlite::Connection& conn,
+std::vector<std::int64_t> live_sources(vesk_sqlite::Connection& conn,
                                        std::span<const vesk_types::FrameId> frame_ids) {
   std::vector<std::int64_t> kept;
   for (auto id : frame_ids) {
@@ -39,7 +39,7 @@ struct ActiveCorrection {
   std::vector<std::int64_t> sources;  // ascending
 };
 
-Result<std::vector<ActiveCorrection>> active_corrections(vesk_base::sqlite::Connection& conn,
+Result<std::vector<ActiveCorrection>> active_corrections(vesk_sqlite::Connection& conn,
                                                         std::string_view fingerprint) {
   using Row = std::tuple<std::int64_t, std::string>;
   auto rows = VESK_TRY(conn.query<Row>(

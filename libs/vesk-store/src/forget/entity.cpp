@@ -25,7 +25,7 @@ struct MessageStep {
 };
 
 // The messages go in one transaction: tombstones first, so their positions are never read again.
-Result<MessageStep> forget_messages(vesk_base::sqlite::Connection& conn, const std::string& message_ids,
+Result<MessageStep> forget_messages(vesk_sqlite::Connection& conn, const std::string& message_ids,
                                     std::int64_t now_ms) {
   MessageStep step;
   auto tx = VESK_TRY(conn.transaction());

@@ -69,7 +69,7 @@ Result<std::vector<FrameId>> ForgetReads::frames_of_rule(const redact::RuleScope
   VESK_TRY(lookup->kind == blocklist::RuleKind::bundle_id ? stmt.bind_all(lookup->pattern) : stmt.bind_all());
 
   const blocklist::RuleKind kind = lookup->kind;
-  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     const std::string_view value = row.column_text_view(1);
     blocklist::Subject subject;

@@ -26,7 +26,7 @@ Result<ForgetSessionCounts> ForgetWrites::forget_session(std::int64_t session_id
       "SELECT agent, external_id FROM agent_sessions WHERE id = ?1", session_id));
   if (!identity) {
     return std::unexpected(
-        Error(vesk_base::sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "query returned no rows: agent session"}));
+        Error(vesk_sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "query returned no rows: agent session"}));
   }
   const auto& [agent, external_id] = *identity;
 

@@ -10,7 +10,7 @@
 
 namespace vesk_store::forget::detail {
 
-using vesk_base::sqlite::Statement;
+using vesk_sqlite::Statement;
 
 Going going_of(std::span<const vesk_types::FrameId> frames, std::span<const std::int64_t> messages) {
   std::vector<std::int64_t> frame_values;
@@ -19,18 +19,18 @@ Going going_of(std::span<const vesk_types::FrameId> frames, std::span<const std:
   return Going{redact::ids(frame_values), redact::ids(messages)};
 }
 
-Result<std::uint64_t> count(vesk_base::sqlite::Connection& conn, const std::string& sql) {
+Result<std::uint64_t> count(vesk_sqlite::Connection& conn, const std::string& sql) {
   // The text changes with the id lists, so the statement is not cached.
   auto stmt = VESK_TRY(conn.prepare(sql));
   auto s = VESK_TRY(stmt.step());
-  if (s == vesk_base::sqlite::Step::done) {
-    return std::unexpected(Error(vesk_base::sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "query returned no rows"}));
+  if (s == vesk_sqlite::Step::done) {
+    return std::unexpected(Error(vesk_sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "query returned no rows"}));
   }
   const std::int64_t v = stmt.column_int64(0);
   return v > 0 ? static_cast<std::uint64_t>(v) : 0;
 }
 
-Result<Tally> tally(vesk_base::sqlite::Connection& conn, const Going& going) {
+Result<Tally> tally(vesk_sqlite::Connection& conn, const Going& going) {
   Tally t;
   // Each sighting has exactly one anchor, so the two parts never count a row twice. The anchor
   // indexes drive both; an empty list is an empty IN.
@@ -53,8 +53,8 @@ Result<Tally> tally(vesk_base::sqlite::Connection& conn, const Going& going) {
                   "        COALESCE(SUM(CASE WHEN staying > 0 THEN going ELSE 0 END), 0) FROM per_node",
                   going.frame_ids, going.message_ids, gs)));
   auto s = VESK_TRY(stmt.step());
-  if (s == vesk_base::sqlite::Step::done) {
-    return std::unexpected(Error(vesk_base::sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "query returned no rows"}));
+  if (s == vesk_sqlite::Step::done) {
+    return std::unexpected(Error(vesk_sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND, "query returned no rows"}));
   }
   auto as_count = [](std::int64_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0; };
   t.touched = as_count(stmt.column_int64(0));
@@ -63,7 +63,7 @@ Result<Tally> tally(vesk_base::sqlite::Connection& conn, const Going& going) {
   return t;
 }
 
-Result<std::vector<std::int64_t>> kin_anchors(vesk_base::sqlite::Connection& conn, vesk_types::NodeId node,
+Result<std::vector<std::int64_t>> kin_anchors(vesk_sqlite::Connection& conn, vesk_types::NodeId node,
                                               std::string_view column) {
   // UNION, not UNION ALL: a damaged merge chain that loops still ends.
   auto stmt = VESK_TRY(conn.prepared(fmt::format(
@@ -78,7 +78,7 @@ Result<std::vector<std::int64_t>> kin_anchors(vesk_base::sqlite::Connection& con
   return out;
 }
 
-Result<FrameFootprint> frame_footprint(vesk_base::sqlite::Connection& conn, const Going& going) {
+Result<FrameFootprint> frame_footprint(vesk_sqlite::Connection& conn, const Going& going) {
   auto lines =
       VESK_TRY(count(conn, fmt::format("SELECT COUNT(*) FROM frame_text WHERE frame_id IN ({})", going.frame_ids)));
   auto bytes = VESK_TRY(

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_base/try.h"
 #include "vesk_store/error.h"
 #include "vesk_types/ids.h"
@@ -31,7 +31,7 @@ struct Tally {
   std::uint64_t kept_sightings_lost = 0;  // going sightings of nodes that keep another
 };
 
-Result<Tally> tally(vesk_base::sqlite::Connection& conn, const Going& going);
+Result<Tally> tally(vesk_sqlite::Connection& conn, const Going& going);
 
 // What the frames being forgotten hold themselves: their recognised lines and stored image bytes.
 struct FrameFootprint {
@@ -39,14 +39,14 @@ struct FrameFootprint {
   std::uint64_t image_bytes = 0;
 };
 
-Result<FrameFootprint> frame_footprint(vesk_base::sqlite::Connection& conn, const Going& going);
+Result<FrameFootprint> frame_footprint(vesk_sqlite::Connection& conn, const Going& going);
 
 // A count from a statement whose id lists are written into its text.
-Result<std::uint64_t> count(vesk_base::sqlite::Connection& conn, const std::string& sql);
+Result<std::uint64_t> count(vesk_sqlite::Connection& conn, const std::string& sql);
 
 // The distinct non-NULL values of a sightings anchor column (frame_id or session_message_id) over
 // the node and every node merged into it, transitively; ascending. Unreadable rows are skipped.
-Result<std::vector<std::int64_t>> kin_anchors(vesk_base::sqlite::Connection& conn, vesk_types::NodeId node,
+Result<std::vector<std::int64_t>> kin_anchors(vesk_sqlite::Connection& conn, vesk_types::NodeId node,
                                               std::string_view column);
 
 inline std::uint64_t minus_floor_zero(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : 0; }
@@ -54,7 +54,7 @@ inline std::uint64_t minus_floor_zero(std::uint64_t a, std::uint64_t b) noexcept
 // A preview's counts over the going anchors, `frames` of them frames: what those frames hold and
 // what the tally of their sightings says. `Counts` is a Forget's count record.
 template <class Counts>
-Result<void> fill_preview(vesk_base::sqlite::Connection& conn, const Going& going, std::size_t frames, Counts& c) {
+Result<void> fill_preview(vesk_sqlite::Connection& conn, const Going& going, std::size_t frames, Counts& c) {
   const auto t = VESK_TRY(tally(conn, going));
   const auto footprint = VESK_TRY(frame_footprint(conn, going));
   c.frames = frames;

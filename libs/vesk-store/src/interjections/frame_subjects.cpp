@@ -21,11 +21,11 @@ Result<std::vector<knowledge::FrameSubject>> InterjectionsReads::anchor_subjects
       "ORDER BY seen DESC, n.id ASC"));
   VESK_TRY(stmt.bind_all(frame.value));
   std::vector<knowledge::FrameSubject> subjects;
-  VESK_TRY(stmt.each([&subjects](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&subjects](const vesk_sqlite::Statement& row) -> vesk_sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT ||
         row.column_type(2) != SQLITE_INTEGER) {
       constexpr int kMismatch = 20;  // SQLITE_MISMATCH
-      return std::unexpected(vesk_base::sqlite::Error{kMismatch, kMismatch, "unreadable row in nodes"});
+      return std::unexpected(vesk_sqlite::Error{kMismatch, kMismatch, "unreadable row in nodes"});
     }
     subjects.push_back(knowledge::FrameSubject{vesk_types::NodeId{row.column_int64(0)}, row.column_text(1),
                                                row.column_int64(2)});

@@ -26,9 +26,9 @@ std::int64_t sql_limit(std::uint64_t n) noexcept {
   return static_cast<std::int64_t>(n > kMax ? kMax : n);
 }
 
-vesk_base::sqlite::Error unreadable_row(std::string_view what) {
+vesk_sqlite::Error unreadable_row(std::string_view what) {
   constexpr int kMismatch = 20;  // SQLITE_MISMATCH
-  return vesk_base::sqlite::Error{kMismatch, kMismatch, fmt::format("unreadable row in {}", what)};
+  return vesk_sqlite::Error{kMismatch, kMismatch, fmt::format("unreadable row in {}", what)};
 }
 
 bool is_optional_of(int type, int wanted) noexcept { return type == SQLITE_NULL || type == wanted; }
@@ -71,7 +71,7 @@ Result<std::vector<knowledge::HeldBack>> InterjectionsReads::held_back_interject
       "ORDER BY o.at_ms DESC, o.id DESC LIMIT ?2"));
   VESK_TRY(stmt.bind_all(since_ms, sql_limit(limit)));
   std::vector<knowledge::HeldBack> items;
-  VESK_TRY(stmt.each([&items](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&items](const vesk_sqlite::Statement& row) -> vesk_sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT ||
         !is_optional_of(row.column_type(2), SQLITE_FLOAT) || !is_optional_of(row.column_type(3), SQLITE_INTEGER) ||
         row.column_type(4) != SQLITE_INTEGER || !is_optional_of(row.column_type(5), SQLITE_TEXT)) {

@@ -30,7 +30,7 @@ Result<void> KnowledgeWrites::add_alias(NodeId node, std::string_view alias, kno
 Result<std::unordered_map<NodeId, std::uint64_t>> KnowledgeReads::alias_counts() {
   auto stmt = VESK_TRY(connection().prepared("SELECT node_id, COUNT(*) FROM node_aliases GROUP BY node_id"));
   std::unordered_map<NodeId, std::uint64_t> counts;
-  VESK_TRY(stmt.each([&counts](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&counts](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;
     counts.emplace(NodeId{row.column_int64(0)}, static_cast<std::uint64_t>(row.column_int64(1)));
   }));

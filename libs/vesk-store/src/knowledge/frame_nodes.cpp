@@ -29,7 +29,7 @@ Result<std::vector<std::pair<NodeId, std::int64_t>>> KnowledgeReads::nodes_on_fr
                                        "GROUP BY s.node_id ORDER BY frames DESC, s.node_id ASC LIMIT ?1",
                                        knowledge::detail::id_list(frames))));
   VESK_TRY(stmt.bind_all(knowledge::detail::sql_limit(limit)));
-  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&out](const vesk_sqlite::Statement& row) -> vesk_sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) {
       return std::unexpected(knowledge::detail::unreadable_row("nodes_on_frames"));
     }
@@ -47,7 +47,7 @@ Result<std::vector<std::pair<NodeId, FrameId>>> KnowledgeReads::node_frame_pairs
       "SELECT DISTINCT node_id, frame_id FROM sightings "
       "WHERE frame_id IN (SELECT value FROM json_each(?1)) AND node_id IS NOT NULL"));
   VESK_TRY(stmt.bind_all(knowledge::detail::id_json(frames)));
-  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&out](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;
     out.emplace_back(NodeId{row.column_int64(0)}, FrameId{row.column_int64(1)});
   }));

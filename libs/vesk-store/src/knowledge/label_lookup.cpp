@@ -58,7 +58,7 @@ Result<std::vector<std::pair<NodeId, std::string>>> KnowledgeReads::live_file_la
   auto stmt =
       VESK_TRY(connection().prepared("SELECT id, label FROM nodes WHERE node_type = 'file' AND retired_at_ms IS NULL"));
   std::vector<std::pair<NodeId, std::string>> labels;
-  VESK_TRY(stmt.each([&labels](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&labels](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     labels.emplace_back(NodeId{row.column_int64(0)}, row.column_text(1));
   }));

@@ -14,14 +14,14 @@
 #include <sqlite3.h>
 
 #include "knowledge/sql_helpers.h"
-#include "vesk_base/sqlite/transaction.h"
+#include "vesk_sqlite/transaction.h"
 #include "vesk_base/try.h"
 #include "vesk_store/knowledge/sightings.h"
 #include "vesk_store/store.h"
 
 namespace vesk_store::detail {
 
-using vesk_base::sqlite::Statement;
+using vesk_sqlite::Statement;
 using vesk_types::NodeId;
 
 namespace {
@@ -49,7 +49,7 @@ std::string json_ids(std::span<const std::int64_t> ids) {
 }
 
 // The ids of each node's newest `per_node` sightings, in no particular order.
-Result<std::vector<knowledge::NodeSighting>> newest_sighting_ids(vesk_base::sqlite::Connection& conn,
+Result<std::vector<knowledge::NodeSighting>> newest_sighting_ids(vesk_sqlite::Connection& conn,
                                                                  std::span<const NodeId> nodes, std::uint64_t per_node) {
   std::vector<knowledge::NodeSighting> out;
   // Each node's newest sightings by walking the (node_id, observed_at_ms) index backwards, rowid
@@ -70,7 +70,7 @@ Result<std::vector<knowledge::NodeSighting>> newest_sighting_ids(vesk_base::sqli
 }
 
 // The provenance of the sightings, ascending id; unknown ids and unreadable rows left out.
-Result<std::vector<knowledge::SightingSource>> sighting_sources(vesk_base::sqlite::Connection& conn,
+Result<std::vector<knowledge::SightingSource>> sighting_sources(vesk_sqlite::Connection& conn,
                                                                std::span<const std::int64_t> sightings) {
   std::vector<knowledge::SightingSource> out;
   if (sightings.empty()) return out;

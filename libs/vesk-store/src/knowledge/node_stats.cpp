@@ -40,7 +40,7 @@ Result<std::vector<std::tuple<NodeId, std::string, knowledge::NodeStats>>> Knowl
       connection().prepared("SELECT n.id, n.node_type, s.frequency, s.observations, s.first_seen_ms, s.last_seen_ms "
                             "FROM nodes AS n JOIN node_stats AS s ON s.node_id = n.id WHERE n.retired_at_ms IS NULL"));
   std::vector<std::tuple<NodeId, std::string, knowledge::NodeStats>> rows;
-  VESK_TRY(stmt.each([&rows](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&rows](const vesk_sqlite::Statement& row) {
     if (row.column_type(1) != SQLITE_TEXT) return;
     for (int col : {0, 2, 3, 4, 5}) {
       if (row.column_type(col) != SQLITE_INTEGER) return;

@@ -21,7 +21,7 @@
 
 namespace vesk_store::detail {
 
-using vesk_base::sqlite::Statement;
+using vesk_sqlite::Statement;
 using vesk_types::NodeId;
 
 namespace {
@@ -50,7 +50,7 @@ Result<knowledge::NodeSearchHits> KnowledgeReads::search_node_ids(std::string_vi
   {
     auto stmt = VESK_TRY(conn.prepare("SELECT rowid FROM nodes_fts WHERE nodes_fts MATCH ?1 LIMIT ?2"));
     VESK_TRY(stmt.bind_all(phrase, knowledge::detail::sql_limit(limit)));
-    VESK_TRY(stmt.each([&label_rows](const Statement& row) -> vesk_base::sqlite::Result<void> {
+    VESK_TRY(stmt.each([&label_rows](const Statement& row) -> vesk_sqlite::Result<void> {
       if (row.column_type(0) != SQLITE_INTEGER) return std::unexpected(knowledge::detail::unreadable_row("nodes_fts"));
       label_rows.push_back(row.column_int64(0));
       return {};
@@ -75,7 +75,7 @@ Result<knowledge::NodeSearchHits> KnowledgeReads::search_node_ids(std::string_vi
                                       "WHERE text_blob_fts MATCH ?1) "
                                       "AND s.node_id IS NOT NULL ORDER BY s.frame_id"));
     VESK_TRY(stmt.bind_all(phrase));
-    VESK_TRY(stmt.each([&per_node](const Statement& row) -> vesk_base::sqlite::Result<void> {
+    VESK_TRY(stmt.each([&per_node](const Statement& row) -> vesk_sqlite::Result<void> {
       if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) {
         return std::unexpected(knowledge::detail::unreadable_row("the text co-occurrence query"));
       }

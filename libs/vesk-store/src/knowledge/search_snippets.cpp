@@ -27,9 +27,9 @@
 
 namespace vesk_store::detail {
 
-using vesk_base::sqlite::Connection;
-using vesk_base::sqlite::Statement;
-using vesk_base::sqlite::Step;
+using vesk_sqlite::Connection;
+using vesk_sqlite::Statement;
+using vesk_sqlite::Step;
 using vesk_types::FrameId;
 
 namespace {
@@ -169,7 +169,7 @@ Result<std::vector<NewestFrame>> newest_frames_joined(Connection& conn, std::str
   VESK_TRY(stmt.bind_all(since_ms, until_ms, knowledge::detail::sql_limit(wanted)));
   if (expression) VESK_TRY(stmt.bind(4, *expression));
   std::vector<NewestFrame> rows;
-  VESK_TRY(stmt.each([&rows](const Statement& row) -> vesk_base::sqlite::Result<void> {
+  VESK_TRY(stmt.each([&rows](const Statement& row) -> vesk_sqlite::Result<void> {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER ||
         row.column_type(2) != SQLITE_INTEGER) {
       return std::unexpected(knowledge::detail::unreadable_row("the snippet query"));

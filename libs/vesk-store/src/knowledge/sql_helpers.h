@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "vesk_base/sqlite/error.h"
+#include "vesk_sqlite/error.h"
 #include "vesk_types/ids.h"
 
 namespace vesk_store::knowledge::detail {
@@ -55,15 +55,15 @@ std::string id_json(std::span<const vesk_types::Id<Tag>> ids) {
 }
 
 // The error of a row whose columns are not of the stored types.
-inline vesk_base::sqlite::Error unreadable_row(std::string_view what) {
+inline vesk_sqlite::Error unreadable_row(std::string_view what) {
   constexpr int kMismatch = 20;  // SQLITE_MISMATCH
-  return vesk_base::sqlite::Error{kMismatch, kMismatch, fmt::format("unreadable row in {}", what)};
+  return vesk_sqlite::Error{kMismatch, kMismatch, fmt::format("unreadable row in {}", what)};
 }
 
 // The error of a row that must exist and does not.
-inline vesk_base::sqlite::Error missing_row(std::string_view what) {
+inline vesk_sqlite::Error missing_row(std::string_view what) {
   constexpr int kNotFound = 12;  // SQLITE_NOTFOUND
-  return vesk_base::sqlite::Error{kNotFound, kNotFound, fmt::format("query returned no rows: {}", what)};
+  return vesk_sqlite::Error{kNotFound, kNotFound, fmt::format("query returned no rows: {}", what)};
 }
 
 }  // namespace vesk_store::knowledge::detail

@@ -19,8 +19,8 @@
 
 namespace vesk_store::detail {
 
-using vesk_base::sqlite::Connection;
-using vesk_base::sqlite::Statement;
+using vesk_sqlite::Connection;
+using vesk_sqlite::Statement;
 using vesk_types::FrameId;
 using vesk_types::NodeId;
 

@@ -44,7 +44,7 @@ Result<MergeOutcome> MergesWrites::accept_merge(std::int64_t proposal_id, NodeId
       VESK_TRY(conn.one<std::string>("SELECT COALESCE(display_label, label) FROM nodes WHERE id = ?1", loser.value));
   if (!name) {
     constexpr int kNotFound = 12;  // SQLITE_NOTFOUND
-    return std::unexpected(Error(vesk_base::sqlite::Error{kNotFound, kNotFound, "query returned no rows: loser"}));
+    return std::unexpected(Error(vesk_sqlite::Error{kNotFound, kNotFound, "query returned no rows: loser"}));
   }
 
   VESK_TRY(

@@ -66,7 +66,7 @@ Result<std::vector<std::pair<NodeId, NodeId>>> MergesReads::alias_label_pairs() 
       "CROSS JOIN nodes AS o ON o.node_type = n.node_type AND o.label = a.alias "
       "WHERE o.id != n.id AND +n.retired_at_ms IS NULL AND +o.retired_at_ms IS NULL"));
   std::vector<std::pair<NodeId, NodeId>> pairs;
-  VESK_TRY(stmt.each([&pairs](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&pairs](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_INTEGER) return;
     pairs.emplace_back(NodeId{row.column_int64(0)}, NodeId{row.column_int64(1)});
   }));
@@ -87,7 +87,7 @@ Result<std::vector<knowledge::Proposal>> MergesReads::open_proposals(std::uint64
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   VESK_TRY(stmt.bind_all(static_cast<std::int64_t>(std::min(limit, kMax))));
   std::vector<knowledge::Proposal> proposals;
-  VESK_TRY(stmt.each([&proposals](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&proposals](const vesk_sqlite::Statement& row) {
     for (int col : {0, 2, 4, 5, 7}) {
       if (row.column_type(col) != SQLITE_INTEGER) return;
     }

@@ -14,7 +14,7 @@ namespace vesk_store::migrate {
 namespace {
 
 // The last rung, the seed a new store still lacks, and the digest, in one transaction.
-error::Result<void> apply_last_rung(vesk_base::sqlite::Connection& conn, const Rung& rung, std::int64_t now_ms) {
+error::Result<void> apply_last_rung(vesk_sqlite::Connection& conn, const Rung& rung, std::int64_t now_ms) {
   auto tx = VESK_TRY(conn.transaction());
   VESK_TRY(detail::run_rung(conn, rung, /*set_version=*/true));
   // A store that never completed its seed gets it now; a failed question counts as "no".
@@ -27,13 +27,13 @@ error::Result<void> apply_last_rung(vesk_base::sqlite::Connection& conn, const R
 
 }  // namespace
 
-vesk_base::sqlite::Result<std::uint32_t> user_version(vesk_base::sqlite::Connection& conn) {
+vesk_sqlite::Result<std::uint32_t> user_version(vesk_sqlite::Connection& conn) {
   const auto value = VESK_TRY(conn.one<std::int64_t>("PRAGMA user_version"));
   // The pragma always gives a row; it is a signed 32-bit field that only this ladder writes.
   return static_cast<std::uint32_t>(value.value_or(0));
 }
 
-error::Result<void> migrate(vesk_base::sqlite::Connection& conn, std::int64_t now_ms) {
+error::Result<void> migrate(vesk_sqlite::Connection& conn, std::int64_t now_ms) {
   const std::uint32_t from = VESK_TRY(user_version(conn));
 
   if (from > SUPPORTED_VERSION) {

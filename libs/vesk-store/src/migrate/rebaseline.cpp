@@ -15,10 +15,10 @@ std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.
 
 }  // namespace
 
-error::Result<RebaselineOutcome> rebaseline(vesk_base::sqlite::Connection& conn) {
+error::Result<RebaselineOutcome> rebaseline(vesk_sqlite::Connection& conn) {
   // The reference: the whole ladder on a private in-memory database, closed on every path.
   auto reference =
-      VESK_TRY(vesk_base::sqlite::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+      VESK_TRY(vesk_sqlite::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
   // Rungs run with foreign keys enforced, as on every store connection.
   VESK_TRY(reference.exec("PRAGMA foreign_keys = ON"));
   for (const Rung& rung : LADDER) VESK_TRY(detail::apply_rung(reference, rung, /*set_version=*/false));

@@ -6,13 +6,13 @@
 
 namespace vesk_store::migrate::detail {
 
-std::string recorded_digest(vesk_base::sqlite::Connection& conn, std::string_view when_absent) {
+std::string recorded_digest(vesk_sqlite::Connection& conn, std::string_view when_absent) {
   auto value = conn.one<std::string>("SELECT value FROM schema_meta WHERE key = 'ladder_digest'");
   if (!value || !*value) return std::string(when_absent);
   return **value;
 }
 
-vesk_base::sqlite::Result<void> record_digest(vesk_base::sqlite::Connection& conn) {
+vesk_sqlite::Result<void> record_digest(vesk_sqlite::Connection& conn) {
   VESK_TRY(conn.execute(
       "INSERT INTO schema_meta (key, value) VALUES ('ladder_digest', ?1) "
       "ON CONFLICT (key) DO UPDATE SET value = excluded.value",

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 
 namespace vesk_store::migrate::detail {
 
 // The recorded digest, or `when_absent` when the row is missing or cannot be read.
-std::string recorded_digest(vesk_base::sqlite::Connection& conn, std::string_view when_absent);
+std::string recorded_digest(vesk_sqlite::Connection& conn, std::string_view when_absent);
 
 // Records ladder_digest(), inserting the row or replacing its value.
-vesk_base::sqlite::Result<void> record_digest(vesk_base::sqlite::Connection& conn);
+vesk_sqlite::Result<void> record_digest(vesk_sqlite::Connection& conn);
 
 }  // namespace vesk_store::migrate::detail

@@ -7,7 +7,7 @@
 
 namespace vesk_store::migrate::detail {
 
-error::Result<void> run_rung(vesk_base::sqlite::Connection& conn, const Rung& rung, bool set_version) {
+error::Result<void> run_rung(vesk_sqlite::Connection& conn, const Rung& rung, bool set_version) {
   if (auto r = conn.exec(rung.sql); !r) {
     return std::unexpected(Error(error::Migration{rung.version - 1, rung.version, std::move(r.error())}));
   }
@@ -15,7 +15,7 @@ error::Result<void> run_rung(vesk_base::sqlite::Connection& conn, const Rung& ru
   return {};
 }
 
-error::Result<void> apply_rung(vesk_base::sqlite::Connection& conn, const Rung& rung, bool set_version) {
+error::Result<void> apply_rung(vesk_sqlite::Connection& conn, const Rung& rung, bool set_version) {
   auto tx = VESK_TRY(conn.transaction());
   VESK_TRY(run_rung(conn, rung, set_version));
   VESK_TRY(tx.commit());

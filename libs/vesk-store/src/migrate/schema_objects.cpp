@@ -7,7 +7,7 @@
 
 namespace vesk_store::migrate {
 
-vesk_base::sqlite::Result<std::vector<std::string>> schema_objects(vesk_base::sqlite::Connection& conn) {
+vesk_sqlite::Result<std::vector<std::string>> schema_objects(vesk_sqlite::Connection& conn) {
   // Automatic indexes have no SQL text and are left out.
   const auto rows = VESK_TRY(conn.query<std::tuple<std::string, std::string>>(
       "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"));

@@ -22,7 +22,7 @@ const std::array<HalfLife, 11> DEFAULT_HALF_LIVES = {{
 
 namespace detail {
 
-error::Result<void> write_seed_rows(vesk_base::sqlite::Connection& conn, std::int64_t now_ms) {
+error::Result<void> write_seed_rows(vesk_sqlite::Connection& conn, std::int64_t now_ms) {
   const std::string format_version = std::to_string(SUPPORTED_VERSION);
   const std::string created_at = std::to_string(now_ms);
   const std::string digest = ladder_digest();
@@ -46,14 +46,14 @@ error::Result<void> write_seed_rows(vesk_base::sqlite::Connection& conn, std::in
 
 }  // namespace detail
 
-error::Result<void> seed(vesk_base::sqlite::Connection& conn, std::int64_t now_ms) {
+error::Result<void> seed(vesk_sqlite::Connection& conn, std::int64_t now_ms) {
   auto tx = VESK_TRY(conn.transaction());
   VESK_TRY(detail::write_seed_rows(conn, now_ms));
   VESK_TRY(tx.commit());
   return {};
 }
 
-vesk_base::sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_base::sqlite::Connection& conn,
+vesk_sqlite::Result<std::size_t> ensure_half_life_defaults(vesk_sqlite::Connection& conn,
                                                                 std::int64_t now_ms) {
   std::size_t inserted = 0;
   for (const HalfLife& row : DEFAULT_HALF_LIVES) {

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 
 namespace vesk_store::migrate::detail {
 
-error::Result<void> write_seed_rows(vesk_base::sqlite::Connection& conn, std::int64_t now_ms);
+error::Result<void> write_seed_rows(vesk_sqlite::Connection& conn, std::int64_t now_ms);
 
 }  // namespace vesk_store::migrate::detail

@@ -45,7 +45,7 @@ Result<NodeId> OpenItemsWrites::create_node_from_reading(std::string_view node_t
       conn.one<std::int64_t>("SELECT id FROM nodes WHERE node_type = ?1 AND label = ?2", node.node_type, node.label));
   if (!id) {
     constexpr int kNotFound = 12;  // SQLITE_NOTFOUND
-    return std::unexpected(Error(vesk_base::sqlite::Error{kNotFound, kNotFound, "query returned no rows: nodes"}));
+    return std::unexpected(Error(vesk_sqlite::Error{kNotFound, kNotFound, "query returned no rows: nodes"}));
   }
   const std::int64_t node_id = *id;
 

@@ -41,7 +41,7 @@ Result<std::vector<knowledge::LifecycleObservation>> OpenItemsReads::lifecycle_o
       "observed_at_ms FROM lifecycle_observations ORDER BY observed_at_ms DESC, id DESC LIMIT ?1"));
   VESK_TRY(stmt.bind_all(limit));
   std::vector<knowledge::LifecycleObservation> rows;
-  VESK_TRY(stmt.each([&rows](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&rows](const vesk_sqlite::Statement& row) {
     auto is = [&row](int col, int type) { return row.column_type(col) == type; };
     auto is_or_null = [&row](int col, int type) {
       return row.column_type(col) == type || row.column_type(col) == SQLITE_NULL;

@@ -29,7 +29,7 @@ std::uint64_t count_of(const T& changed) {
   return changed > 0 ? static_cast<std::uint64_t>(changed) : 0;
 }
 
-Result<void> run_cascade(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame,
+Result<void> run_cascade(vesk_sqlite::Connection& conn, vesk_types::FrameId frame,
                          const std::optional<Payload>& payload, redact::RedactOutcome& outcome) {
   const std::int64_t id = frame.value;
   VESK_TRY(conn.exec(create_work_tables));
@@ -95,7 +95,7 @@ Result<void> run_cascade(vesk_base::sqlite::Connection& conn, vesk_types::FrameI
 
 }  // namespace
 
-Result<void> forget_frame(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame,
+Result<void> forget_frame(vesk_sqlite::Connection& conn, vesk_types::FrameId frame,
                           const std::optional<Payload>& payload, redact::RedactOutcome& outcome) {
   auto tx = VESK_TRY(conn.transaction());
   redact::RedactOutcome staged;

@@ -11,7 +11,7 @@
 
 namespace vesk_store::redaction_detail {
 
-std::optional<Payload> read_payload(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame) {
+std::optional<Payload> read_payload(vesk_sqlite::Connection& conn, vesk_types::FrameId frame) {
   using Row = std::tuple<std::string, std::optional<std::int64_t>, std::int64_t>;
   auto row = conn.one<Row>("SELECT rel_path, bytes, segment_id FROM frames WHERE id = ?1 AND rel_path IS NOT NULL",
                            frame.value);
@@ -36,7 +36,7 @@ Result<void> remove_payload_file(const std::filesystem::path& frames_dir, const 
   return {};
 }
 
-Result<void> lower_pixel_counter(vesk_base::sqlite::Connection& conn, std::int64_t bytes) {
+Result<void> lower_pixel_counter(vesk_sqlite::Connection& conn, std::int64_t bytes) {
   VESK_TRY(
       conn.execute("UPDATE store_counters SET value = max(value - ?1, 0) WHERE key = 'pixel_bytes_on_disk'", bytes));
   return {};

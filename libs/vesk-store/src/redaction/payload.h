@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 #include "vesk_store/redact/outcome.h"
 #include "vesk_types/ids.h"
@@ -22,7 +22,7 @@ struct Payload {
 
 // The frame's live image, if it has one. A failed read counts as none: the caller then skips the
 // counters and the file, and the start-up reconciliation and sweep make up for it.
-std::optional<Payload> read_payload(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame);
+std::optional<Payload> read_payload(vesk_sqlite::Connection& conn, vesk_types::FrameId frame);
 
 // Deletes the image after the rows have committed. A file already gone frees nothing and is no
 // error; any other failure is Io (the file is then an orphan for the start-up sweep).
@@ -30,6 +30,6 @@ Result<void> remove_payload_file(const std::filesystem::path& frames_dir, const 
                                  redact::RedactOutcome& outcome);
 
 // Lowers the pixel counter by bytes, never below 0.
-Result<void> lower_pixel_counter(vesk_base::sqlite::Connection& conn, std::int64_t bytes);
+Result<void> lower_pixel_counter(vesk_sqlite::Connection& conn, std::int64_t bytes);
 
 }  // namespace vesk_store::redaction_detail

@@ -5,7 +5,7 @@
 
 namespace vesk_store::redaction_detail {
 
-Result<void> redact_pixels(vesk_base::sqlite::Connection& conn, vesk_types::FrameId frame,
+Result<void> redact_pixels(vesk_sqlite::Connection& conn, vesk_types::FrameId frame,
                            const std::optional<Payload>& payload, redact::RedactionReason reason,
                            std::int64_t now_ms, redact::RedactOutcome& outcome) {
   // redacted_at_ms IS NULL: a frame is redacted once; a second call finds nothing to change.

@@ -15,7 +15,7 @@ using vesk_types::NodeId;
 Result<std::unordered_map<NodeId, std::string>> RelationsReads::node_types() {
   auto stmt = VESK_TRY(connection().prepared("SELECT id, node_type FROM nodes WHERE retired_at_ms IS NULL"));
   std::unordered_map<NodeId, std::string> types;
-  VESK_TRY(stmt.each([&types](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&types](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) != SQLITE_INTEGER || row.column_type(1) != SQLITE_TEXT) return;
     types.emplace(NodeId{row.column_int64(0)}, row.column_text(1));
   }));

@@ -79,13 +79,13 @@ LIMIT ?2
 
 constexpr int kTotalColumn = 11;
 
-bool is_type(const vesk_base::sqlite::Statement& row, int col, int type) { return row.column_type(col) == type; }
-bool is_text_or_null(const vesk_base::sqlite::Statement& row, int col) {
+bool is_type(const vesk_sqlite::Statement& row, int col, int type) { return row.column_type(col) == type; }
+bool is_text_or_null(const vesk_sqlite::Statement& row, int col) {
   return row.column_type(col) == SQLITE_TEXT || row.column_type(col) == SQLITE_NULL;
 }
 
 // The row as a relation; none when a column is not of its stored type.
-std::optional<knowledge::RelatedEdge> read_row(const vesk_base::sqlite::Statement& row) {
+std::optional<knowledge::RelatedEdge> read_row(const vesk_sqlite::Statement& row) {
   for (int col : {0, 1, 4, 5, 6, 8}) {
     if (!is_type(row, col, SQLITE_INTEGER)) return std::nullopt;
   }
@@ -112,13 +112,13 @@ std::optional<knowledge::RelatedEdge> read_row(const vesk_base::sqlite::Statemen
   return edge;
 }
 
-Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> read_relations(vesk_base::sqlite::Connection& conn,
+Result<std::pair<std::vector<knowledge::RelatedEdge>, std::uint64_t>> read_relations(vesk_sqlite::Connection& conn,
                                                                                     NodeId node) {
   auto stmt = VESK_TRY(conn.prepared(kRelations));
   VESK_TRY(stmt.bind_all(node.value, static_cast<std::int64_t>(knowledge::MAX_RELATIONS)));
   std::vector<knowledge::RelatedEdge> edges;
   std::uint64_t total = 0;
-  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_sqlite::Statement& row) {
     if (is_type(row, kTotalColumn, SQLITE_INTEGER)) total = static_cast<std::uint64_t>(row.column_int64(kTotalColumn));
     if (auto edge = read_row(row)) edges.push_back(std::move(*edge));
   }));

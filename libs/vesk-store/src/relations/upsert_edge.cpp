@@ -19,11 +19,11 @@ constexpr std::string_view kEdgeId =
     "SELECT id FROM edges WHERE src_node_id = ?1 AND dst_node_id = ?2 AND relation = ?3";
 
 // The id of an edge that the statement before has just made sure exists.
-Result<std::int64_t> edge_id(vesk_base::sqlite::Connection& conn, NodeId src, NodeId dst, std::string_view relation) {
+Result<std::int64_t> edge_id(vesk_sqlite::Connection& conn, NodeId src, NodeId dst, std::string_view relation) {
   auto id = VESK_TRY(conn.one<std::int64_t>(kEdgeId, src.value, dst.value, relation));
   if (!id) {
     constexpr int kNotFound = 12;  // SQLITE_NOTFOUND
-    return std::unexpected(Error(vesk_base::sqlite::Error{kNotFound, kNotFound, "query returned no rows: edge"}));
+    return std::unexpected(Error(vesk_sqlite::Error{kNotFound, kNotFound, "query returned no rows: edge"}));
   }
   return *id;
 }

@@ -36,7 +36,7 @@ Result<redact::RedactOutcome> RetentionWrites::gc_retention(std::int64_t cutoff_
                              "WHERE rel_path IS NOT NULL AND captured_at_ms < ?1 ORDER BY captured_at_ms, id"));
   VESK_TRY(stmt.bind_all(cutoff_ms));
   std::vector<vesk_types::FrameId> frames;
-  VESK_TRY(stmt.each([&frames](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&frames](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) == SQLITE_INTEGER) frames.push_back(vesk_types::FrameId{row.column_int64(0)});
   }));
   return retention_detail::redact_all(self(), frames, redact::RedactionReason::retention, now_ms);
@@ -57,7 +57,7 @@ Result<redact::RedactOutcome> RetentionWrites::gc_budget(std::int64_t budget_byt
                              "WHERE rel_path IS NOT NULL ORDER BY captured_at_ms, id"));
   VESK_TRY(stmt.bind_all());
   // Stops reading as soon as enough is chosen; the statement is reset when it goes back to the cache.
-  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_sqlite::Statement& row) {
     if (remainder <= target) return false;
     chosen.push_back(vesk_types::FrameId{row.column_int64(0)});
     if (!row.column_is_null(1)) remainder -= row.column_int64(1);

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 
 namespace vesk_store::retention_detail {
 
-Result<std::int64_t> read_pixel_counter(vesk_base::sqlite::Connection& conn);
+Result<std::int64_t> read_pixel_counter(vesk_sqlite::Connection& conn);
 
 }  // namespace vesk_store::retention_detail

@@ -16,7 +16,7 @@ Result<std::vector<vesk_types::FrameId>> RetentionReads::frames_of(vesk_types::N
       "AND s.frame_id IS NOT NULL ORDER BY s.frame_id"));
   VESK_TRY(stmt.bind_all(node.value));
   std::vector<vesk_types::FrameId> frames;
-  VESK_TRY(stmt.each([&frames](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&frames](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) == SQLITE_INTEGER) frames.push_back(vesk_types::FrameId{row.column_int64(0)});
   }));
   return frames;

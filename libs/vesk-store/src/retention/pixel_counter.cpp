@@ -11,10 +11,10 @@
 
 namespace vesk_store::retention_detail {
 
-Result<std::int64_t> read_pixel_counter(vesk_base::sqlite::Connection& conn) {
+Result<std::int64_t> read_pixel_counter(vesk_sqlite::Connection& conn) {
   auto value = VESK_TRY(conn.one<std::int64_t>("SELECT value FROM store_counters WHERE key = 'pixel_bytes_on_disk'"));
   if (!value) {
-    return std::unexpected(Error(vesk_base::sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND,
+    return std::unexpected(Error(vesk_sqlite::Error{SQLITE_NOTFOUND, SQLITE_NOTFOUND,
                                                           "query returned no rows: pixel_bytes_on_disk"}));
   }
   return *value;

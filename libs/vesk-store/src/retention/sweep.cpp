@@ -58,7 +58,7 @@ Result<retention::SweepResult> RetentionWrites::sweep_orphan_files() {
   std::unordered_set<std::string> live;
   auto stmt = VESK_TRY(connection().prepared("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL"));
   VESK_TRY(stmt.bind_all());
-  VESK_TRY(stmt.each([&](const vesk_base::sqlite::Statement& row) {
+  VESK_TRY(stmt.each([&](const vesk_sqlite::Statement& row) {
     if (row.column_type(0) == SQLITE_TEXT) live.insert(key_of(dir / row.column_text(0)));
   }));
 

@@ -37,7 +37,7 @@ std::vector<std::int64_t> sorted_unique(std::span<const vesk_types::SightingId> 
   return out;
 }
 
-Result<std::vector<std::int64_t>> live_support(vesk_base::sqlite::Connection& conn,
+Result<std::vector<std::int64_t>> live_support(vesk_sqlite::Connection& conn,
                                                std::span<const vesk_types::SightingId> ids) {
   if (ids.empty()) return std::unexpected(invalid("semantic state has no supporting sighting"));
   auto sorted = sorted_unique(ids);
@@ -48,13 +48,13 @@ Result<std::vector<std::int64_t>> live_support(vesk_base::sqlite::Connection& co
   return sorted;
 }
 
-Result<std::optional<std::int64_t>> current_version_id(vesk_base::sqlite::Connection& conn, std::string_view key) {
+Result<std::optional<std::int64_t>> current_version_id(vesk_sqlite::Connection& conn, std::string_view key) {
   auto id = VESK_TRY(
       conn.one<std::int64_t>("SELECT id FROM semantic_states WHERE stable_key = ?1 AND status = 'current'", key));
   return id;
 }
 
-Result<std::vector<vesk_types::SightingId>> state_sources(vesk_base::sqlite::Connection& conn, std::int64_t state_id,
+Result<std::vector<vesk_types::SightingId>> state_sources(vesk_sqlite::Connection& conn, std::int64_t state_id,
                                                           std::string_view role) {
   auto ids = VESK_TRY(conn.query<std::int64_t>(
       "SELECT sighting_id FROM semantic_state_sources WHERE state_id = ?1 AND role = ?2 ORDER BY sighting_id", state_id,

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 #include "vesk_store/semantic/candidate.h"
 #include "vesk_types/ids.h"
@@ -33,14 +33,14 @@ Result<CandidateTexts> candidate_texts(const semantic_state::SemanticCandidate& 
 std::vector<std::int64_t> sorted_unique(std::span<const vesk_types::SightingId> ids);
 
 // The support ids ascending and unique, all of them existing sightings; an empty list is refused.
-Result<std::vector<std::int64_t>> live_support(vesk_base::sqlite::Connection& conn,
+Result<std::vector<std::int64_t>> live_support(vesk_sqlite::Connection& conn,
                                                std::span<const vesk_types::SightingId> ids);
 
 // The id of the key's current version, if it has one.
-Result<std::optional<std::int64_t>> current_version_id(vesk_base::sqlite::Connection& conn, std::string_view key);
+Result<std::optional<std::int64_t>> current_version_id(vesk_sqlite::Connection& conn, std::string_view key);
 
 // The 'support' or 'contradiction' sightings of a state version, ascending.
-Result<std::vector<vesk_types::SightingId>> state_sources(vesk_base::sqlite::Connection& conn, std::int64_t state_id,
+Result<std::vector<vesk_types::SightingId>> state_sources(vesk_sqlite::Connection& conn, std::int64_t state_id,
                                                           std::string_view role);
 
 template <class Tag>

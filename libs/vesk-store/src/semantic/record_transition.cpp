@@ -35,14 +35,14 @@ std::string_view claim_class_text(StateClass cls) {
   }
 }
 
-Result<bool> is_claim_source(vesk_base::sqlite::Connection& conn, std::int64_t claim, std::int64_t sighting,
+Result<bool> is_claim_source(vesk_sqlite::Connection& conn, std::int64_t claim, std::int64_t sighting,
                              std::string_view role) {
   auto found = VESK_TRY(conn.exists(
       "SELECT 1 FROM claim_sources WHERE claim_id = ?1 AND sighting_id = ?2 AND role = ?3", claim, sighting, role));
   return found;
 }
 
-Result<void> insert_claim_sources(vesk_base::sqlite::Connection& conn, std::int64_t claim,
+Result<void> insert_claim_sources(vesk_sqlite::Connection& conn, std::int64_t claim,
                                   const std::vector<std::int64_t>& sightings, std::string_view role) {
   for (auto id : sightings) {
     VESK_TRY(

@@ -22,7 +22,7 @@ StateRow state_row_of(const semantic_state::SemanticCandidate& candidate, const 
           .epistemic_status = candidate.epistemic_status};
 }
 
-Result<std::int64_t> insert_state(vesk_base::sqlite::Connection& conn, const StateRow& row) {
+Result<std::int64_t> insert_state(vesk_sqlite::Connection& conn, const StateRow& row) {
   VESK_TRY(conn.execute(
       "INSERT INTO semantic_states (stable_key, state_class, subject_node_id, predicate, value, status, authority, "
       "valid_from_ms, compiler_version, created_at_ms, scope_id, claim_id, epistemic_status) "
@@ -33,7 +33,7 @@ Result<std::int64_t> insert_state(vesk_base::sqlite::Connection& conn, const Sta
   return conn.last_insert_rowid();
 }
 
-Result<void> insert_state_sources(vesk_base::sqlite::Connection& conn, std::int64_t state_id,
+Result<void> insert_state_sources(vesk_sqlite::Connection& conn, std::int64_t state_id,
                                   std::span<const std::int64_t> sightings, std::string_view role, bool or_ignore) {
   std::string_view sql = or_ignore ? "INSERT OR IGNORE INTO semantic_state_sources (state_id, sighting_id, role) "
                                      "VALUES (?1, ?2, ?3)"
@@ -45,7 +45,7 @@ Result<void> insert_state_sources(vesk_base::sqlite::Connection& conn, std::int6
   return {};
 }
 
-Result<std::int64_t> insert_transition(vesk_base::sqlite::Connection& conn, const TransitionRow& row,
+Result<std::int64_t> insert_transition(vesk_sqlite::Connection& conn, const TransitionRow& row,
                                        std::span<const std::int64_t> sources) {
   VESK_TRY(
       conn.execute("INSERT INTO semantic_transitions (stable_key, transition_kind, prior_state_id, current_state_id, "

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "checks.h"
-#include "vesk_base/sqlite/connection.h"
+#include "vesk_sqlite/connection.h"
 #include "vesk_store/error.h"
 #include "vesk_store/semantic/candidate.h"
 #include "vesk_store/semantic/authority.h"
@@ -39,10 +39,10 @@ StateRow state_row_of(const semantic_state::SemanticCandidate& candidate, const 
                       std::string_view status, std::optional<std::int64_t> claim_id, std::int64_t now_ms);
 
 // Gives the new version's id.
-Result<std::int64_t> insert_state(vesk_base::sqlite::Connection& conn, const StateRow& row);
+Result<std::int64_t> insert_state(vesk_sqlite::Connection& conn, const StateRow& row);
 
 // One (state, sighting, role) row per id; `or_ignore` leaves rows that exist already alone.
-Result<void> insert_state_sources(vesk_base::sqlite::Connection& conn, std::int64_t state_id,
+Result<void> insert_state_sources(vesk_sqlite::Connection& conn, std::int64_t state_id,
                                   std::span<const std::int64_t> sightings, std::string_view role,
                                   bool or_ignore = false);
 
@@ -57,7 +57,7 @@ struct TransitionRow {
 };
 
 // Inserts the transition and one source row per sighting; gives the transition's id.
-Result<std::int64_t> insert_transition(vesk_base::sqlite::Connection& conn, const TransitionRow& row,
+Result<std::int64_t> insert_transition(vesk_sqlite::Connection& conn, const TransitionRow& row,
                                        std::span<const std::int64_t> sources);
 
 }  // namespace vesk_store::semantic_detail

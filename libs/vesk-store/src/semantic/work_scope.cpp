@@ -64,7 +64,7 @@ Result<std::int64_t> SemanticWrites::upsert_work_scope(const context::NewWorkSco
   auto id = VESK_TRY(conn.one<std::int64_t>("SELECT id FROM work_scopes WHERE stable_key = ?1", key));
   // The row was written by the statement above, so it can only be missing if the database lies.
   if (!id)
-    return std::unexpected(Error(vesk_base::sqlite::Error{12 /*SQLITE_NOTFOUND*/, 12, "work scope row is missing"}));
+    return std::unexpected(Error(vesk_sqlite::Error{12 /*SQLITE_NOTFOUND*/, 12, "work scope row is missing"}));
   return *id;
 }
 

@@ -82,7 +82,7 @@ SELECT node_id, MAX(at) AS latest FROM scoped GROUP BY node_id ORDER BY latest D
 )sql"));
   VESK_TRY(stmt.bind_all(external_id, cwd, since_ms, url_pattern, base, title_slash, title_end, title_word,
                          sessions::kAgentScopeLimit));
-  VESK_TRY(stmt.each([&out](const vesk_base::sqlite::Statement& row) { out.insert(NodeId{row.column_int64(0)}); }));
+  VESK_TRY(stmt.each([&out](const vesk_sqlite::Statement& row) { out.insert(NodeId{row.column_int64(0)}); }));
   return out;
 }
 

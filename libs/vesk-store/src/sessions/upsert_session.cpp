@@ -30,7 +30,7 @@ Result<std::optional<sessions::Resume>> SessionsWrites::upsert_agent_session(
 
   auto id = VESK_TRY(self().agent_session_id(agent, external_id));
   if (!id) {
-    return std::unexpected(Error(vesk_base::sqlite::Error{12, 12, "query returned no rows: agent session id"}));
+    return std::unexpected(Error(vesk_sqlite::Error{12, 12, "query returned no rows: agent session id"}));
   }
 
   // Stored and tombstoned positions both count, so a forgotten message is never read again.

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "vesk_server/answerer.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_testing {
 

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "vesk_daemon/error.h"
-#include "vesk_server/proto/request.h"
+#include "vesk_proto/request.h"
 
 namespace vesk_daemon {
 

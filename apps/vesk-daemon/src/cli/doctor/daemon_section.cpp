@@ -4,7 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "cli/doctor/report_parts.h"
-#include "vesk_server/client.h"
+#include "vesk_proto/client.h"
 #include "vesk_store/archive/skip_reason.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {

@@ -5,7 +5,7 @@
 #include "vesk_base/try.h"
 #include "vesk_capture/lifecycle_events.h"
 #include "vesk_daemon/clock.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_daemon::cli::diagnostics {
 

@@ -12,7 +12,7 @@
 
 #include "vesk_daemon/cli/doctor.h"
 #include "vesk_daemon/error.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/store.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {

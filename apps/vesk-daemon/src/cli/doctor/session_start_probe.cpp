@@ -4,8 +4,8 @@
 #include <fmt/ostream.h>
 
 #include "cli/doctor/report_parts.h"
-#include "vesk_server/client.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "vesk_daemon/cli/maintenance_commands.h"
-#include "vesk_server/client.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_daemon::cli::commands {
 

@@ -9,8 +9,8 @@
 #include "startup/instance_locks.h"
 #include "vesk_base/try.h"
 #include "vesk_platform/peer.h"
-#include "vesk_server/client.h"
-#include "vesk_server/socket_path.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_daemon {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "vesk_answer/records.h"
-#include "vesk_server/proto/records.h"
-#include "vesk_server/proto/replies_ask.h"
+#include "vesk_proto/records.h"
+#include "vesk_proto/replies_ask.h"
 #include "vesk_types/ids.h"
 
 namespace vesk_store {

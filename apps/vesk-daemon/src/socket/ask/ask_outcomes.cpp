@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "vesk_daemon/status_line.h"
-#include "vesk_server/proto/replies_ask.h"
+#include "vesk_proto/replies_ask.h"
 
 namespace vesk_daemon::socket::ask {
 namespace {

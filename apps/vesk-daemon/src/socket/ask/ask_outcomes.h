@@ -8,7 +8,7 @@
 
 #include "vesk_answer/planner/plan.h"
 #include "vesk_answer/records.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace vesk_daemon::socket::ask {
 

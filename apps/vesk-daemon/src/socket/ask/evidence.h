@@ -12,7 +12,7 @@
 #include "vesk_answer/records.h"
 #include "vesk_daemon/shared_state.h"
 #include "vesk_graph/question/prepared.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace vesk_store {
 class StoreReader;

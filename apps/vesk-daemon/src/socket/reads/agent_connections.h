@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/replies_status.h"
 
 namespace vesk_daemon::socket::reads {
 

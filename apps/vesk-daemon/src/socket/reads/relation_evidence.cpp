@@ -6,7 +6,7 @@
 #include "socket/reads/privacy_check.h"
 #include "socket/reads/relation_phrase.h"
 #include "vesk_graph/serve.h"
-#include "vesk_server/proto/replies_memory.h"
+#include "vesk_proto/replies_memory.h"
 #include "vesk_store/relations/relation_evidence.h"
 #include "vesk_types/provenance.h"
 

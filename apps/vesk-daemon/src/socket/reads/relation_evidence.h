@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 #include "vesk_store/blocklist/blocklist.h"
 #include "vesk_store/store.h"
 

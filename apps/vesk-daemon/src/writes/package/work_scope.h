@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "vesk_daemon/write_ops.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/response.h"
 
 namespace vesk_daemon {
 class Daemon;

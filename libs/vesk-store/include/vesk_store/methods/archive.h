@@ -109,7 +109,7 @@ class ArchiveReads {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   StoreReader& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 class ArchiveWrites {
@@ -156,7 +156,7 @@ class ArchiveWrites {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

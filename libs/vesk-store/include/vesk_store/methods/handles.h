@@ -2,7 +2,7 @@
 // What every method family names without needing it complete: the two store handles and the
 // connection they own. A family's read half belongs to StoreReader, its write half to Store.
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 class Connection;
 }
 

@@ -108,7 +108,7 @@ class KnowledgeReads {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   StoreReader& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 class KnowledgeWrites {
@@ -136,7 +136,7 @@ class KnowledgeWrites {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -40,7 +40,7 @@ class MergesReads {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   StoreReader& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 class MergesWrites {
@@ -71,7 +71,7 @@ class MergesWrites {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

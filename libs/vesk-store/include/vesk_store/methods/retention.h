@@ -37,7 +37,7 @@ class RetentionReads {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   StoreReader& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 class RetentionWrites {
@@ -62,7 +62,7 @@ class RetentionWrites {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -62,7 +62,7 @@ class SemanticReads {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   StoreReader& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 class SemanticWrites {
@@ -105,7 +105,7 @@ class SemanticWrites {
  private:
   // The handle these methods belong to and its connection (defined where the handle is complete).
   Store& self();
-  vesk_base::sqlite::Connection& connection();
+  vesk_sqlite::Connection& connection();
 };
 
 }  // namespace vesk_store::detail

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
 #include "vesk_server/server.h"
 
 namespace vesk_testing {

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "vesk_server/proto/read_error.h"
+#include "vesk_proto/read_error.h"
 
 namespace vesk_server::proto::json {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/transport_error.h"
 
 namespace vesk_server::detail {
 

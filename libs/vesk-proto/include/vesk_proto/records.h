@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "vesk_server/proto/member.h"
+#include "vesk_proto/member.h"
 
 namespace vesk_server::proto {
 

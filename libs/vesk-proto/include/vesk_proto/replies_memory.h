@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "vesk_server/proto/member.h"
-#include "vesk_server/proto/records.h"
+#include "vesk_proto/member.h"
+#include "vesk_proto/records.h"
 
 namespace vesk_server::proto {
 

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "vesk_server/proto/claim_judgement.h"
-#include "vesk_server/proto/member.h"
-#include "vesk_server/proto/read_error.h"
-#include "vesk_server/proto/work_scope_hint.h"
+#include "vesk_proto/claim_judgement.h"
+#include "vesk_proto/member.h"
+#include "vesk_proto/read_error.h"
+#include "vesk_proto/work_scope_hint.h"
 
 namespace vesk_server::proto {
 

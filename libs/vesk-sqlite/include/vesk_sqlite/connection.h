@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk_base/sqlite/error.h"
-#include "vesk_base/sqlite/statement.h"
-#include "vesk_base/sqlite/transaction.h"
+#include "vesk_sqlite/error.h"
+#include "vesk_sqlite/statement.h"
+#include "vesk_sqlite/transaction.h"
 #include "vesk_base/try.h"
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 class Connection {
  public:
@@ -126,4 +126,4 @@ Result<bool> Connection::exists(std::string_view sql, const Args&... args) {
   return step == Step::row;
 }
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite

@@ -22,10 +22,10 @@
 
 #include <fmt/format.h>
 
-#include "vesk_server/proto/claim_judgement.h"
-#include "vesk_server/proto/json_value.h"
-#include "vesk_server/proto/json_write.h"
-#include "vesk_server/proto/member.h"
+#include "vesk_proto/claim_judgement.h"
+#include "vesk_proto/json_value.h"
+#include "vesk_proto/json_write.h"
+#include "vesk_proto/member.h"
 
 namespace vesk_server::proto::codec {
 

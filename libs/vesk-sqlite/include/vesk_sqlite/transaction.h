@@ -2,10 +2,10 @@
 // A transaction guard: BEGIN on creation, ROLLBACK on destruction unless committed.
 // The guard points at its connection, which must stay where it is while the guard lives.
 
-#include "vesk_base/sqlite/error.h"
-#include "vesk_base/sqlite/statement.h"
+#include "vesk_sqlite/error.h"
+#include "vesk_sqlite/statement.h"
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 class Connection;
 
@@ -35,4 +35,4 @@ class Transaction {
   Connection* conn_ = nullptr;
 };
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite

@@ -23,15 +23,15 @@
 #include <variant>
 #include <vector>
 
-#include "vesk_server/proto/claim_judgement.h"
-#include "vesk_server/proto/member.h"
-#include "vesk_server/proto/read_error.h"
-#include "vesk_server/proto/records.h"
-#include "vesk_server/proto/replies_ask.h"
-#include "vesk_server/proto/replies_delivery.h"
-#include "vesk_server/proto/replies_memory.h"
-#include "vesk_server/proto/replies_privacy.h"
-#include "vesk_server/proto/replies_status.h"
+#include "vesk_proto/claim_judgement.h"
+#include "vesk_proto/member.h"
+#include "vesk_proto/read_error.h"
+#include "vesk_proto/records.h"
+#include "vesk_proto/replies_ask.h"
+#include "vesk_proto/replies_delivery.h"
+#include "vesk_proto/replies_memory.h"
+#include "vesk_proto/replies_privacy.h"
+#include "vesk_proto/replies_status.h"
 
 namespace vesk_server::proto {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "vesk_server/proto/member.h"
+#include "vesk_proto/member.h"
 #include "vesk_types/forget_counts.h"
 
 namespace vesk_server::proto {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "vesk_server/proto/claim_judgement.h"
-#include "vesk_server/proto/member.h"
-#include "vesk_server/proto/records.h"
+#include "vesk_proto/claim_judgement.h"
+#include "vesk_proto/member.h"
+#include "vesk_proto/records.h"
 
 namespace vesk_server::proto {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 struct Error {
   int code = 0;           // primary result code (SQLITE_CONSTRAINT, ...)
@@ -13,4 +13,4 @@ struct Error {
   const std::string& text() const { return message; }
 };
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite

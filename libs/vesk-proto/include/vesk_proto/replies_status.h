@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "vesk_server/proto/member.h"
+#include "vesk_proto/member.h"
 
 namespace vesk_server::proto {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "vesk_server/proto/request.h"
-#include "vesk_server/proto/response.h"
-#include "vesk_server/transport_error.h"
+#include "vesk_proto/request.h"
+#include "vesk_proto/response.h"
+#include "vesk_proto/transport_error.h"
 
 namespace vesk_server {
 

@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "vesk_base/sqlite/error.h"
+#include "vesk_sqlite/error.h"
 #include "vesk_base/try.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace vesk_base::sqlite {
+namespace vesk_sqlite {
 
 template <class T>
 using Result = std::expected<T, Error>;
@@ -267,4 +267,4 @@ Result<void> Statement::each(F&& f) {
   }
 }
 
-}  // namespace vesk_base::sqlite
+}  // namespace vesk_sqlite
