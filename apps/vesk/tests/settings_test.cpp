@@ -42,7 +42,8 @@ TEST_F(SettingsTest, DefaultsKeepTheirTypes) {
 }
 
 // A file that is not one JSON object (damaged, cut off, of another shape, a number out of range,
-// nesting past the reader's limit) holds no values, and a change still stores its own.
+// nesting past the reader's limit) or is larger than the reader's bound holds no values, and a
+// change still stores its own.
 TEST_F(SettingsTest, AFileThatIsNotAnObjectHoldsNoValues) {
   const std::vector<std::string> files = {
       "",
@@ -50,6 +51,7 @@ TEST_F(SettingsTest, AFileThatIsNotAnObjectHoldsNoValues) {
       "{\"flag\": true",
       "{\"flag\": true, \"date\": 17e671}",
       "{\"flag\": true, \"deep\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+      "{\"flag\": true}" + std::string(1 << 20, ' '),  // larger than any file of the application's
   };
   for (const std::string& text : files) {
     SCOPED_TRACE(text.substr(0, 40));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "hosted/reply_text.h"
-#include "vesk_base/unicode.h"
 #include "vesk_relate/hosted/hosted.h"
 #include "vesk_relate/hosted/parse.h"
 #include "vesk_relate/hosted/reply_json.h"
@@ -19,9 +18,15 @@
 namespace {
 
 using namespace vesk_relate;
-namespace unicode = vesk_base::unicode;
 
 constexpr double kMin = 0.8;
+
+// Characters of UTF-8 text (the reader's strings always are): the bytes that start one.
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
 
 void check_extraction(std::string_view reply) {
   const auto [extraction, drops] = hosted::parse_extraction(reply, kMin);
@@ -35,7 +40,7 @@ void check_extraction(std::string_view reply) {
     if (r.relation_text.has_value() != (r.relation == "other")) __builtin_trap();
   }
   for (const Entity& e : extraction.entities) {
-    if (e.label.empty() || unicode::count_scalars(e.label) > hosted::kMaxLabelChars || !(e.confidence >= kMin))
+    if (e.label.empty() || characters(e.label) > hosted::kMaxLabelChars || !(e.confidence >= kMin))
       __builtin_trap();
   }
 }
