@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers of outside input with clang in build-fuzz/ and runs
 # each for a bounded time. Usage: scripts/fuzz.sh [seconds per target]  (default 60, or
-# VESK_FUZZ_SECONDS). Exits non-zero when a target finds a crash, a hang or a leak.
+# VESK_FUZZ_SECONDS; the build runs VESK_FUZZ_JOBS jobs, default 4). Exits non-zero when a target
+# finds a crash, a hang or a leak.
 #
 # Every fuzz/<name>_fuzz.cpp beside a component is a target. Its seeds sit in fuzz/seeds/<name>_fuzz/
 # and its dictionary is fuzz/<name>.dict, else the folder's fuzz/json.dict, else none.
