@@ -77,24 +77,36 @@ function(vesk_test_links_no_database target)
       probe $<TARGET_FILE:${target}>)
 endfunction()
 
-# vesk_fuzz_targets(<component>)
+# vesk_fuzz_targets(<component> [SOURCES <files> DEPS <libraries>])
 #   With VESK_FUZZ on, one libFuzzer executable per fuzz/*_fuzz.cpp of the current folder, linked
 #   with the component; the component is instrumented too, so the fuzzer sees coverage inside it.
-#   scripts/fuzz.sh builds and runs them.
+#   A target may include the component's private headers (src/), to reach a reader that is not
+#   public. With SOURCES, the targets link only those files of the component (with DEPS) instead of
+#   all of it: the readers inside a large program are fuzzed without building the whole program
+#   with clang. scripts/fuzz.sh builds and runs every target.
 function(vesk_fuzz_targets component)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT VESK_FUZZ)
     return()
   endif()
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VESK_FUZZ needs clang (libFuzzer)")
   endif()
-  target_compile_options(${component} PRIVATE -fsanitize=fuzzer-no-link,address)
+  set(fuzzed ${component})
+  if(A_SOURCES)
+    set(fuzzed ${component}-fuzzed)
+    add_library(${fuzzed} STATIC ${A_SOURCES})
+    target_include_directories(${fuzzed} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${fuzzed} PUBLIC ${A_DEPS})
+  endif()
+  target_compile_options(${fuzzed} PRIVATE -fsanitize=fuzzer-no-link,address)
   file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*_fuzz.cpp)
   foreach(src ${fuzz_sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
-    target_link_libraries(${name} PRIVATE ${component})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${fuzzed})
   endforeach()
 endfunction()

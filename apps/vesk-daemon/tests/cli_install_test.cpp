@@ -205,6 +205,12 @@ TEST_F(Installer, ErrorsStopBeforeAnythingIsWritten) {
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error().text(), "settings.json nests deeper than 256 levels");
 
+  put_file(settings(), R"({"hooks": {}, "cleanupPeriodDays": 17e671})");
+  const auto overflow = install({.apply = true, .agent = std::nullopt});
+  ASSERT_FALSE(overflow);
+  EXPECT_NE(overflow.error().text().find("number overflow"), std::string::npos) << overflow.error().text();
+  EXPECT_EQ(out(), "");
+
   put_file(settings(), "");
   const auto empty = install({.apply = true, .agent = std::nullopt});
   ASSERT_FALSE(empty);

@@ -172,6 +172,19 @@ TEST_F(OperatorProxyTest, TheConfigurationIsCheckedBeforeTheKeychainAndTheProvid
       EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << run.err;
     }
   }
+  // A number out of range is a reading error too; it names neither the number nor the secret.
+  const std::string overflow = config_file(R"({"signing_secret": "hmac-s3cret-value", "database": 17e671234})", 0600,
+                                           "overflow.json");
+  const auto overflowed = proxy("/usr/bin/env", overflow);
+  EXPECT_EQ(overflowed.status, 1);
+  EXPECT_EQ(overflowed.err, error_line(overflow + ": number overflow"));
+  // A file far larger than a configuration is not read.
+  const std::string huge = config_file(R"({"signing_secret": ")" + std::string(1 << 20, 'x') + R"(", "database": "q"})",
+                                       0600, "huge.json");
+  const auto refused = proxy("/usr/bin/env", huge);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, error_line(huge + ": larger than 1048576 bytes"));
+
   // A complete file reaches the keychain, which fails here; so the provider, even an unknown one,
   // is judged only after the key and the database.
   for (const std::string_view provider : {"anthropic", "Anthropic"}) {

@@ -28,6 +28,7 @@ TEST(JsonRpc, LinesThatGetNoReply) {
            "{\"method\":\"notifications/initialized\",\"jsonrpc\":\"2.0\"}",
            "\xEF\xBB\xBF{\"method\":\"ping\",\"id\":1}",  // a byte-order mark is not white space
            "{\"method\":\"ping\",\"id\":1} /* */",
+           "{\"method\":\"tools/call\",\"id\":17e671}",   // a number out of range: unparsable
        }) {
     ScriptedBackend backend;
     EXPECT_EQ(dispatch(line, backend), std::nullopt) << line;

@@ -11,11 +11,15 @@
 namespace vesk_app {
 namespace {
 
+// Far more than the application stores; a larger file reads as empty.
+constexpr qint64 kMaxFileBytes = 1 << 20;
+
 QJsonObject load() {
   QFile file(QString::fromStdString(UserDefaults::file().string()));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  // A damaged file reads as empty rather than stopping the application.
-  return QJsonDocument::fromJson(file.read(1 << 20)).object();
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return {};
+  // A damaged file reads as empty rather than stopping the application. Read by its size: a read
+  // of the bound itself would take a buffer of the whole bound on every lookup.
+  return QJsonDocument::fromJson(file.read(file.size())).object();
 }
 
 bool store(const QJsonObject& all) {

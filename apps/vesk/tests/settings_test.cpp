@@ -4,6 +4,10 @@
 
 #include <QSignalSpy>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "qt_support.h"
 #include "vesk_app/doctor.h"
@@ -35,6 +39,30 @@ TEST_F(SettingsTest, DefaultsKeepTheirTypes) {
   EXPECT_FALSE(UserDefaults::number("version"));
   EXPECT_FALSE(UserDefaults::text("flag"));
   EXPECT_FALSE(UserDefaults::boolean("missing"));
+}
+
+// A file that is not one JSON object (damaged, cut off, of another shape, a number out of range,
+// nesting past the reader's limit) or is larger than the reader's bound holds no values, and a
+// change still stores its own.
+TEST_F(SettingsTest, AFileThatIsNotAnObjectHoldsNoValues) {
+  const std::vector<std::string> files = {
+      "",
+      "[true]",
+      "{\"flag\": true",
+      "{\"flag\": true, \"date\": 17e671}",
+      "{\"flag\": true, \"deep\": " + std::string(5000, '[') + std::string(5000, ']') + "}",
+      "{\"flag\": true}" + std::string(1 << 20, ' '),  // larger than any file of the application's
+  };
+  for (const std::string& text : files) {
+    SCOPED_TRACE(text.substr(0, 40));
+    std::filesystem::create_directories(UserDefaults::folder());
+    std::ofstream(UserDefaults::file(), std::ios::binary | std::ios::trunc) << text;
+    EXPECT_FALSE(UserDefaults::boolean("flag"));
+    EXPECT_FALSE(UserDefaults::number("date"));
+    EXPECT_TRUE(UserDefaults::value("flag").isUndefined());
+    ASSERT_TRUE(UserDefaults::set("date", 2.5));
+    EXPECT_EQ(UserDefaults::number("date"), 2.5);
+  }
 }
 
 TEST_F(SettingsTest, PresentationModeSignalsOnlyChangesAndPersists) {

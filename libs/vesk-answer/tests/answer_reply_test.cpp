@@ -88,6 +88,9 @@ TEST(AnswerReply, EachReplyGivesItsAnswerOrFailure) {
       {"JSON in a JSON string", reply(answer_reply(json_string(kOneClaim))), std::string("You shipped it.")},
       {"malformed JSON", reply(answer_reply(R"({"claims":[{"text":)")),
        unusable("the provider returned malformed structured answer JSON")},
+      {"a number out of range in the structured answer",
+       reply(answer_reply(R"({"claims":[{"text":"You shipped it.","sources":[17e671]}]})")),
+       unusable("the provider returned malformed structured answer JSON")},
       {"prose only", reply(answer_reply("I cannot tell from the snippets.")),
        unusable("the provider returned prose instead of cited answer JSON")},
       {"claims not an array", reply(answer_reply(R"({"claims":"none"})")), unusable("the provider returned no claims")},
@@ -145,6 +148,15 @@ TEST(AnswerReply, FailuresOfTheExchangeAreOther) {
     const auto answer = testing::unregistered_answerer(fake)->answer(Ask{.question = "q"});
     expect_other(answer);
     EXPECT_NE(std::get<AnswerError::Other>(answer.error().value).message.find(" at line 2 column "), std::string::npos)
+        << answer.error().debug();
+  }
+  {
+    SCOPED_TRACE("a number out of range: the reader's message, without a position");
+    vesk_testing::FakeHttp fake;
+    fake.reply_json(R"({"choices":[{"message":{"content":"x"}}],"created":17e671})");
+    const auto answer = testing::unregistered_answerer(fake)->answer(Ask{.question = "q"});
+    expect_other(answer);
+    EXPECT_NE(std::get<AnswerError::Other>(answer.error().value).message.find("number overflow"), std::string::npos)
         << answer.error().debug();
   }
   {

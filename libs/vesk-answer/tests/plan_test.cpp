@@ -104,6 +104,8 @@ TEST(ParsePlanResponse, EachMissingPieceHasItsSentence) {
        fails("Missing plan arguments.")},
       {"arguments missing", calls(R"([{"function":{"name":"plan_retrieval"}}])"), fails("Missing plan arguments.")},
       {"arguments not JSON", plan_reply("{tool: memory}"), fails("Invalid plan arguments.")},
+      {"arguments with a number out of range", plan_reply(R"({"tool":"memory","query":"q","hours":17e671})"),
+       fails("Invalid plan arguments.")},
       {"arguments not a plan", plan_reply(R"({"tool":"memory","query":"","hours":24})"),
        fails("Unsupported question plan.")},
   };
@@ -188,6 +190,8 @@ TEST(PlanRequest, EachFailedRequestHasItsSentence) {
       {"redirect", {.status = 301, .body = "", .headers = {{"Location", "http://127.0.0.1:9/"}}}, retry},
       {"not UTF-8", {.status = 200, .body = "{\"x\":\"\xff\"}", .headers = {}}, "Could not read question plan."},
       {"not JSON", {.status = 200, .body = "plan: memory", .headers = {}}, "Invalid question plan."},
+      {"a number out of range", {.status = 200, .body = R"({"choices":17e671})", .headers = {}},
+       "Invalid question plan."},
       {"no plan in it", {.status = 200, .body = "{}", .headers = {}}, "Missing question plan."},
   };
   for (const Case& c : cases) {

@@ -131,6 +131,8 @@ TEST(EmbedHosted, AReplyThatCannotBeUsedFailsWithItsReason) {
   const std::vector<Case> cases = {
       {"not JSON", "{\"data\":", 1, "unexpected reply: not JSON"},
       {"two values", "{} {}", 1, "unexpected reply: not JSON"},
+      {"a number out of range", data({item(0, vector_of(dim, 1))}).replace(0, 1, R"({"usage":17e671,)"), 1,
+       "unexpected reply: not JSON"},
       {"no data", R"({"object":"list"})", 1, "unexpected reply: no data array"},
       {"data not an array", R"({"data":{}})", 1, "unexpected reply: no data array"},
       {"not an object", "[]", 1, "unexpected reply: no data array"},

@@ -80,6 +80,8 @@ TEST(Ask, ReadsTheFirstTextBlock) {
       {"an empty body", "", "unexpected reply: not JSON", false},
       {"prose", "Sorry, I cannot help.", "unexpected reply: not JSON", false},
       {"a cut-off body", R"({"content":[{"type":"text","text":"x"})", "unexpected reply: not JSON", false},
+      {"a number out of range", R"({"content":[{"type":"text","text":"x"}],"usage":{"input_tokens":17e671}})",
+       "unexpected reply: not JSON", false},
   };
   FakeHttp fake;
   for (const auto& c : cases) {

@@ -139,7 +139,9 @@ TEST(ParseExtraction, CutOffRepliesAreMended) {
 }
 
 TEST(ParseExtraction, AnUnreadableReplyIsEmptyWithAllCountersZero) {
-  for (const std::string reply : {"", "I cannot help with that.", "{\"entities\":[{\"label\":\"a\"]]]]}"}) {
+  for (const std::string reply : {"", "I cannot help with that.", "{\"entities\":[{\"label\":\"a\"]]]]}",
+                                  // Out of range before and after the repair.
+                                  R"({"entities":[{"label":"a","kind":"task","confidence":17e671}]})"}) {
     const auto [extraction, drops] = parse_extraction(reply, kMin);
     EXPECT_EQ(extraction, Extraction{}) << reply;
     EXPECT_EQ(drops, ParseDrops{}) << reply;

@@ -7,13 +7,10 @@
 #include "json_text.h"
 #include "service_request.h"
 #include "user_message.h"
-#include "vesk_answer/hosted/claims.h"
 #include "vesk_answer/hosted/completion.h"
-#include "vesk_answer/hosted/corrections.h"
 #include "vesk_answer/hosted/hosted.h"
 #include "vesk_answer/redact.h"
 #include "vesk_base/try.h"
-#include "vesk_base/unicode.h"
 
 namespace vesk_answer::hosted {
 namespace {
@@ -23,15 +20,6 @@ constexpr std::size_t kMaxAnswerReplyBytes = 1 << 20;
 
 AnswerError other(std::string message) { return AnswerError{AnswerError::Other{std::move(message)}}; }
 
-std::string joined_texts(const std::vector<Claim>& claims) {
-  std::string out;
-  for (const Claim& claim : claims) {
-    if (!out.empty()) out += ' ';
-    out += claim.text;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::expected<Answer, AnswerError> Hosted::answer(const Ask& ask) const {
@@ -39,14 +27,13 @@ std::expected<Answer, AnswerError> Hosted::answer(const Ask& ask) const {
   if (auto enrolled = ensure_enrolled(); !enrolled) return std::unexpected(other(std::move(enrolled.error())));
 
   const redact::Redacted redacted = redact::redact(user_message(ask));
-  Answer answer;
-  answer.outbound = Outbound{config_.url, config_.model, json_text::write(completion_body(config_, redacted.text)),
-                             redacted.pairs.size()};
+  Outbound outbound{config_.url, config_.model, json_text::write(completion_body(config_, redacted.text)),
+                    redacted.pairs.size()};
 
   ServiceRequest request;
   request.url = config_.url;
   request.bearer = credential_;
-  request.body = answer.outbound.body;
+  request.body = outbound.body;
   request.timeout_secs = config_.timeout_secs;
   request.max_reply_bytes = kMaxAnswerReplyBytes;
   const auto reply = post_json(request);
@@ -55,28 +42,8 @@ std::expected<Answer, AnswerError> Hosted::answer(const Ask& ask) const {
     return std::unexpected(AnswerError{AnswerError::Http{static_cast<std::uint16_t>(reply->status), reply->reason,
                                                          reset_at(reply->header("x-ratelimit-reset"))}});
   }
-  if (!vesk_base::unicode::is_valid_utf8(reply->body))
-    return std::unexpected(other("the reply body is not UTF-8 text"));
-  const auto body = json_text::read(reply->body);
-  if (!body) return std::unexpected(other(body.error()));
-
-  const std::string text = VESK_TRY(answer_text(*body));
-  const auto structured = structured_json(text);
-  if (!structured) {
-    return std::unexpected(unusable(text.find('{') != std::string::npos
-                                        ? "the provider returned malformed structured answer JSON"
-                                        : "the provider returned prose instead of cited answer JSON"));
-  }
-  if (!structured->is_object() || !structured->contains("claims") || !(*structured)["claims"].is_array())
-    return std::unexpected(unusable("the provider returned no claims"));
-
-  ClaimsFrom from = claims_from(structured->at("claims"), redacted, ask.snippets);
-  answer.miscited_citations = from.miscited;
-  answer.dropped_claims = from.dropped;
-  if (from.claims.empty() && ask.corrections.empty())
-    return std::unexpected(unusable("the provider returned no usable claims"));
-  answer.claims = from.claims.empty() ? std::vector<Claim>{} : apply_corrections(std::move(from.claims), ask);
-  answer.text = answer.claims.empty() ? std::string(correction_conflict_text(ask.question)) : joined_texts(answer.claims);
+  Answer answer = VESK_TRY(answer_from_reply(reply->body, ask, redacted));
+  answer.outbound = std::move(outbound);
   return answer;
 }
 

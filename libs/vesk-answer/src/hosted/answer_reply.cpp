@@ -1,4 +1,5 @@
-// Where the answer text sits in a chat-completions reply, and the fall-backs when it is not there.
+// Where the answer text sits in a chat-completions reply, the fall-backs when it is not there, and
+// the claims read out of it.
 
 #include "answer_reply.h"
 
@@ -7,6 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "json_text.h"
+#include "vesk_answer/hosted/claims.h"
+#include "vesk_answer/hosted/completion.h"
+#include "vesk_answer/hosted/corrections.h"
+#include "vesk_base/try.h"
+#include "vesk_base/unicode.h"
 
 namespace vesk_answer::hosted {
 namespace {
@@ -37,6 +43,15 @@ std::optional<std::string> tool_arguments(const json& message) {
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::string joined_texts(const std::vector<Claim>& claims) {
+  std::string out;
+  for (const Claim& claim : claims) {
+    if (!out.empty()) out += ' ';
+    out += claim.text;
+  }
+  return out;
 }
 
 }  // namespace
@@ -80,6 +95,37 @@ std::expected<std::string, AnswerError> answer_text(const json& reply) {
   if (!text) return std::unexpected(unusable("the provider returned no content"));
   if (truncated) return std::unexpected(unusable("the provider truncated the structured answer"));
   return std::move(*text);
+}
+
+std::expected<Answer, AnswerError> answer_from_reply(std::string_view body, const Ask& ask,
+                                                     const redact::Redacted& redacted) {
+  const auto other = [](std::string message) {
+    return std::unexpected(AnswerError{AnswerError::Other{std::move(message)}});
+  };
+  if (!vesk_base::unicode::is_valid_utf8(body)) return other("the reply body is not UTF-8 text");
+  const auto reply = json_text::read(body);
+  if (!reply) return other(reply.error());
+
+  const std::string text = VESK_TRY(answer_text(*reply));
+  const auto structured = structured_json(text);
+  if (!structured) {
+    return std::unexpected(unusable(text.find('{') != std::string::npos
+                                        ? "the provider returned malformed structured answer JSON"
+                                        : "the provider returned prose instead of cited answer JSON"));
+  }
+  const auto claims = structured->is_object() ? structured->find("claims") : structured->end();
+  if (!structured->is_object() || claims == structured->end() || !claims->is_array())
+    return std::unexpected(unusable("the provider returned no claims"));
+
+  ClaimsFrom from = claims_from(*claims, redacted, ask.snippets);
+  Answer answer;
+  answer.miscited_citations = from.miscited;
+  answer.dropped_claims = from.dropped;
+  if (from.claims.empty() && ask.corrections.empty())
+    return std::unexpected(unusable("the provider returned no usable claims"));
+  answer.claims = from.claims.empty() ? std::vector<Claim>{} : apply_corrections(std::move(from.claims), ask);
+  answer.text = answer.claims.empty() ? std::string(correction_conflict_text(ask.question)) : joined_texts(answer.claims);
+  return answer;
 }
 
 }  // namespace vesk_answer::hosted

@@ -46,7 +46,7 @@ std::string position(std::string_view text, std::size_t offset) {
 }
 
 // The reader's message without its exception id and its own position prefix.
-std::string message_of(const nlohmann::json::parse_error& e) {
+std::string message_of(const nlohmann::json::exception& e) {
   std::string_view what = e.what();
   if (what.starts_with("[json.exception.")) {
     const auto close = what.find("] ");
@@ -68,6 +68,9 @@ std::expected<nlohmann::json, std::string> read(std::string_view text) {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     return std::unexpected(message_of(e) + position(text, e.byte));
+  } catch (const nlohmann::json::exception& e) {
+    // The parser's other failures (a number out of range) carry no position.
+    return std::unexpected(message_of(e));
   }
 }
 

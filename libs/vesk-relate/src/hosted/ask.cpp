@@ -6,13 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hosted/reply_text.h"
 #include "vesk_http/post.h"
 #include "vesk_types/provider_key.h"
 
 namespace vesk_relate::hosted {
 namespace {
-
-using nlohmann::json;
 
 RelateError failure_error(const vesk_http::Failure& failure, const Config& config) {
   switch (failure.kind) {
@@ -33,28 +32,6 @@ RelateError status_error(int status) {
         "HTTP 401 \u2014 the stored relation key is not an Anthropic key. This tier moved providers; run `veskd "
         "relate-key`");
   return RelateError::network(fmt::format("HTTP {}", status));
-}
-
-// The text of the first text block, or the failure the reply stands for.
-std::expected<std::string, RelateError> reply_text(std::string_view body) {
-  const json value = json::parse(body, nullptr, false);
-  if (value.is_discarded()) return std::unexpected(RelateError::protocol("not JSON"));
-  const auto no_text = [] { return std::unexpected(RelateError::protocol("no text block in the reply")); };
-  if (!value.is_object()) return no_text();
-  if (const auto stop = value.find("stop_reason"); stop != value.end() && *stop == "refusal")
-    return std::unexpected(RelateError::protocol("the model declined this batch (stop_reason: refusal)"));
-  const auto content = value.find("content");
-  if (content == value.end() || !content->is_array()) return no_text();
-  for (const json& block : *content) {
-    if (!block.is_object()) continue;
-    const auto type = block.find("type");
-    if (type == block.end() || *type != "text") continue;
-    // The first text block decides, even when its text is not a string.
-    const auto text = block.find("text");
-    if (text == block.end() || !text->is_string()) return no_text();
-    return text->get<std::string>();
-  }
-  return no_text();
 }
 
 }  // namespace

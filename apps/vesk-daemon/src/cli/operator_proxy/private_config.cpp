@@ -29,6 +29,9 @@ std::optional<std::string> refusal(const struct stat& st) {
   return std::nullopt;
 }
 
+// Far more than three short settings take; a larger file is not read.
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
+
 // The rest of the file; every buffer it passed through is wiped.
 Result<SecretText> read_all(int fd, const std::filesystem::path& path) {
   std::string bytes;
@@ -43,6 +46,12 @@ Result<SecretText> read_all(int fd, const std::filesystem::path& path) {
       return std::unexpected(Error(vesk_base::IoError::from_errno(err, path.string())));
     }
     if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxConfigBytes) {
+      ::explicit_bzero(chunk, sizeof chunk);
+      wipe_text(bytes);
+      return std::unexpected(Error(vesk_base::IoError{
+          std::errc::file_too_large, fmt::format("{}: larger than {} bytes", path.string(), kMaxConfigBytes)}));
+    }
     if (bytes.size() + static_cast<std::size_t>(got) > bytes.capacity()) {
       // Grown by hand so that no copy of the secret is left behind in a freed buffer.
       std::string larger;
@@ -57,13 +66,15 @@ Result<SecretText> read_all(int fd, const std::filesystem::path& path) {
   return SecretText(std::move(bytes));
 }
 
-// The JSON reader's message with its position, without its exception id and without the text it
-// last read, which may be part of the secret.
-std::string message_of(const nlohmann::json::parse_error& e) {
+// The JSON reader's message (with its position, when it has one), without its exception id and
+// without the text it quotes, which may be part of the secret: what a syntax error last read, the
+// digits of a number out of range.
+std::string message_of(const nlohmann::json::exception& e) {
   std::string_view what = e.what();
   if (const auto close = what.find("] "); what.starts_with("[json.exception.") && close != std::string_view::npos)
     what.remove_prefix(close + 2);
-  if (const auto quoted = what.find("; last read:"); quoted != std::string_view::npos) what = what.substr(0, quoted);
+  for (const std::string_view quoting : {"; last read:", " parsing '"})
+    if (const auto quoted = what.find(quoting); quoted != std::string_view::npos) what = what.substr(0, quoted);
   return std::string(what);
 }
 
@@ -97,7 +108,8 @@ Result<PrivateConfig> parse_private_config(const std::filesystem::path& path, st
   try {
     // The reader refuses anything but white space after the value.
     value = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number out of range: the reader throws both.
     return std::unexpected(Error(fmt::format("{}: {}", path.string(), message_of(e))));
   }
   auto secret = take_string(value, "signing_secret");
