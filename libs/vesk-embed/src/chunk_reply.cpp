@@ -6,9 +6,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace vesk_embed::hosted {
+namespace {
+
+// A number of the reply as a 32-bit float: a value beyond the float range becomes an infinity (a
+// plain cast of it would be undefined), which the similarity code already treats as no match.
+float to_float(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (x > kMax) return std::numeric_limits<float>::infinity();
+  if (x < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
+}
+
+}  // namespace
 
 std::expected<std::vector<Vector>, EmbedError> read_chunk_reply(std::string_view body, std::size_t labels,
                                                                 std::size_t dim) {
@@ -33,7 +47,7 @@ std::expected<std::vector<Vector>, EmbedError> read_chunk_reply(std::string_view
     Vector vector;
     vector.reserve(embedding->size());
     for (const json& x : *embedding)
-      if (x.is_number()) vector.push_back(x.get<float>());
+      if (x.is_number()) vector.push_back(to_float(x.get<double>()));
     if (vector.size() != dim) return fail(fmt::format("expected {} dimensions, got {}", dim, vector.size()));
     const auto at = index->get<std::uint64_t>();
     if (at >= labels) return fail("index out of range");

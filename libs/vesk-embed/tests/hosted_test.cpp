@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -112,11 +114,15 @@ TEST(EmbedHosted, NumbersAreKeptAndEverythingElseSkipped) {
   embedding.insert(embedding.begin() + 10, "not a number");
   embedding.push_back(nullptr);
   embedding[0] = 3;  // an integer is a number too
+  embedding[1] = 1e300;  // beyond a float: an infinity, not an undefined conversion
+  embedding[2] = -1e300;
   fake.reply_json(data({item(0, embedding)}));
   const auto vectors = hosted_for(fake).embed(labels(1));
   ASSERT_TRUE(vectors) << vectors.error().message();
   ASSERT_EQ(vectors->at(0).size(), 4096u);
   EXPECT_EQ(vectors->at(0)[0], 3.0f);
+  EXPECT_EQ(vectors->at(0)[1], std::numeric_limits<float>::infinity());
+  EXPECT_EQ(vectors->at(0)[2], -std::numeric_limits<float>::infinity());
   EXPECT_EQ(vectors->at(0)[10], 0.25f);
 }
 
