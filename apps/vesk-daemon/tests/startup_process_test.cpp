@@ -108,6 +108,8 @@ TEST_F(DaemonProcessTest, ATimedRunStartsInOrderAndStopsWithItsTotals) {
       "[veskd] socket " + socket_path().string(),
       "[veskd] answer generation: unconfigured",
       "[veskd] waiting for setup: nothing is captured until onboarding is done",
+      "[veskd] finish setup in the application: run " + (fs::path(VESK_DAEMON_BINARY).parent_path() / "vesk").string() +
+          " on this display and follow its setup window (its menu also has \"Set up Vesk\u2026\")",
       "[veskd] screen-recording permission is NOT granted",
       "[veskd] running for 2s",
       "[veskd] growth: db ",
@@ -253,6 +255,7 @@ TEST_F(DaemonProcessTest, SetupADisplayAndAKeptPauseAreWhatCaptureLearnsBeforeTh
   const auto kept = status_lines(lines);
   auto has = [&](const std::string& line) { return std::find(kept.begin(), kept.end(), line) != kept.end(); };
   EXPECT_FALSE(has("[veskd] waiting for setup: nothing is captured until onboarding is done"));
+  EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const auto& l) { return l.starts_with("[veskd] finish setup"); }));
   EXPECT_FALSE(has("[veskd] screen-recording permission is NOT granted"));
   EXPECT_TRUE(has("[veskd] capture is paused (indefinitely) \u2014 restored from the last session"))
       << ::testing::PrintToString(lines);
