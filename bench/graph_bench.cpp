@@ -272,6 +272,11 @@ void add_relations(World& w) {
 // The relations of one entity as its page asks for them (the 40 best evidenced and the total).
 // Arg: the node: 1 (3,000 relations and five merged into it), 2 (300), 3 (a few, three merged
 // into it), 50,000 (a few).
+//
+// Figures on a shared 8-core machine at a load of 13 to 23, ms of CPU per call, nodes 1 / 2 / 3 /
+// 50,000: with the walks joined to one another (SQLite built temporary indexes each call) 87.0 /
+// 15.5 / 8.71 / 1.47; with each walk carrying its edge and the root's evidence counted for the
+// rows returned only, 17.7 / 1.74 / 1.49 / 0.70.
 void BM_Relations(benchmark::State& state) {
   auto& w = world();
   static const bool added = (add_relations(w), true);
