@@ -1,8 +1,9 @@
 // The memory graph on a large graph: 100,000 nodes with 1,000,000 sightings on 100,000 frames
 // carrying 1,000,000 recognised lines. Warming the ranking cache, the top lists, compiling the
-// agent context, handing a compiled context out, and search. The data is written with direct SQL
-// in one transaction before the first benchmark runs; sightings lean towards a few nodes, as a
-// user's main repositories and tasks do.
+// agent context, handing a compiled context out, search, and an entity's relations. The data is
+// written with direct SQL in one transaction before the first benchmark runs; sightings lean towards
+// a few nodes, as a user's main repositories and tasks do. The relations benchmark, registered
+// last, adds its edges and merges when it first runs, so the figures before it never see them.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "vesk_graph/ranking_cache.h"
 #include "vesk_graph/search.h"
 #include "vesk_graph/serve.h"
+#include "vesk_store/relations/related_edge.h"
 #include "vesk_store/store.h"
 
 namespace {
@@ -223,5 +225,72 @@ void BM_Search(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_Search)->Arg(0)->Arg(20)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Relations on the graph: 100,000 random edges, node 1 with 3,000 more and node 2 with 300 more,
+// zero to three sightings per edge; every fiftieth node merged into the next (every five hundredth
+// into a chain of two), five nodes merged into node 1 and three into node 3, and one merge cycle.
+void add_relations(World& w) {
+  static constexpr const char* kRelations[] = {"depends_on", "part_of", "mentions", "owned_by", "other"};
+  static constexpr const char* kExtractors[] = {"relations-1", "ax-structured-1"};
+  w.exec("BEGIN");
+  auto edge = w.db().prepare(
+      "INSERT OR IGNORE INTO edges (src_node_id, dst_node_id, relation, created_at_ms) VALUES (?1, ?2, ?3, 0)");
+  auto sighting = w.db().prepare(
+      "INSERT INTO sightings (edge_id, frame_id, observed_at_ms, source_kind, extractor, dedup_key) "
+      "VALUES (?1, ?2, ?3, 'ocr', ?4, ?5)");
+  vesk_bench::check(edge && sighting, "prepare relations");
+  std::uniform_int_distribution<std::int64_t> node(1, kNodes);
+  std::uniform_int_distribution<std::int64_t> frame(1, kFrames);
+  std::uint64_t keys = 0;
+  auto add = [&](std::int64_t src, std::int64_t dst, std::size_t n) {
+    if (src == dst) return;
+    vesk_bench::check(edge->execute(src, dst, kRelations[n % 5]).has_value(), "insert edge");
+    if (w.db().changes() == 0) return;
+    const std::int64_t id = w.db().last_insert_rowid();
+    for (std::size_t s = 0; s < n % 4; ++s) {
+      const std::int64_t f = frame(w.rng);
+      vesk_bench::check(sighting->execute(id, f, kNow - (kFrames - f) * kFrameStepMs, kExtractors[(n + s) % 2],
+                                          fmt::format("{:016x}", ++keys))
+                            .has_value(),
+                        "insert edge sighting");
+    }
+  };
+  for (std::size_t i = 0; i < 3'000; ++i) {
+    const std::int64_t other = static_cast<std::int64_t>(i) * 31 + 2;
+    i % 2 == 0 ? add(1, other, i) : add(other, 1, i);
+  }
+  for (std::size_t i = 0; i < 300; ++i) add(2, static_cast<std::int64_t>(i) * 17 + 3, i);
+  for (std::size_t i = 0; i < 100'000; ++i) add(node(w.rng), node(w.rng), i);
+  w.exec("UPDATE nodes SET retired_into_id = id + 1, retired_at_ms = 1 WHERE id % 50 = 7 OR id % 500 = 6");
+  w.exec("UPDATE nodes SET retired_into_id = 1, retired_at_ms = 1 WHERE id BETWEEN 60000 AND 60004");
+  w.exec("UPDATE nodes SET retired_into_id = 3, retired_at_ms = 1 WHERE id BETWEEN 70000 AND 70002");
+  w.exec("UPDATE nodes SET retired_into_id = 80001, retired_at_ms = 1 WHERE id = 80000");
+  w.exec("UPDATE nodes SET retired_into_id = 80000, retired_at_ms = 1 WHERE id = 80001");
+  w.exec("COMMIT");
+}
+
+// The relations of one entity as its page asks for them (the 40 best evidenced and the total).
+// Arg: the node: 1 (3,000 relations and five merged into it), 2 (300), 3 (a few, three merged
+// into it), 50,000 (a few).
+//
+// Figures on a shared 8-core machine at a load of 13 to 23, ms of CPU per call, nodes 1 / 2 / 3 /
+// 50,000: with the walks joined to one another (SQLite built temporary indexes each call) 87.0 /
+// 15.5 / 8.71 / 1.47; with each walk carrying its edge and the root's evidence counted for the
+// rows returned only, 17.7 / 1.74 / 1.49 / 0.70.
+void BM_Relations(benchmark::State& state) {
+  auto& w = world();
+  static const bool added = (add_relations(w), true);
+  (void)added;
+  std::size_t listed = 0;
+  std::uint64_t total = 0;
+  for (auto _ : state) {
+    auto hood = must(w.store->neighbourhood(NodeId{state.range(0)}), "neighbourhood");
+    listed = hood.first.size();
+    total = hood.second;
+  }
+  state.counters["listed"] = static_cast<double>(listed);
+  state.counters["total"] = static_cast<double>(total);
+}
+BENCHMARK(BM_Relations)->Arg(1)->Arg(2)->Arg(3)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -286,9 +286,10 @@ TEST(DoctorTiers, TheWordingFollowsTheFirstRuleThatHolds) {
     std::string expected;
   };
   const LocalFacts none;
-  const LocalFacts pending{.setup_pending = true, .answers_credential = true, .embeddings_credential = true,
-                           .relations_credential = true};
-  const LocalFacts keys{.answers_credential = true, .embeddings_credential = true, .relations_credential = true};
+  const LocalFacts pending{.answer_endpoint = true, .setup_pending = true, .answers_credential = true,
+                           .embeddings_credential = true, .relations_credential = true};
+  const LocalFacts keys{.answer_endpoint = true, .answers_credential = true, .embeddings_credential = true,
+                        .relations_credential = true};
   const auto only = [](const char* name, bool enabled, bool ready) {
     return std::optional<std::vector<TierState>>({{name, enabled, ready}});
   };
@@ -303,6 +304,18 @@ TEST(DoctorTiers, TheWordingFollowsTheFirstRuleThatHolds) {
       {"enabled and ready", only("relations", true, true), none, "relations", "ON-TEXT"},
       {"answers not ready, even with a credential", only("answers", true, false), keys, "answers",
        "on, but Vesk-managed service access is unavailable"},
+      // The daemon started up saying "answer generation: unconfigured"; setup would not change it.
+      {"answers not ready before setup", only("answers", true, false), pending, "answers",
+       "on, but Vesk-managed service access is unavailable"},
+      {"answers without an endpoint", only("answers", true, false), LocalFacts{.answers_credential = true},
+       "answers", "unconfigured \u2014 no answer endpoint: set VESK_ANSWER_PROXY_URL (nothing leaves this machine)"},
+      {"answers without an endpoint before setup", only("answers", true, false),
+       LocalFacts{.setup_pending = true}, "answers",
+       "unconfigured \u2014 no answer endpoint: set VESK_ANSWER_PROXY_URL (nothing leaves this machine)"},
+      {"answers switched off without an endpoint", only("answers", false, false), LocalFacts{.setup_pending = true},
+       "answers", off},
+      {"answers ready before setup", only("answers", true, true), pending, "answers",
+       "on, but held until setup is finished"},
       {"credential set", only("embeddings", true, false), keys, "embeddings",
        "on \u2014 a credential is set and the next pass will use it"},
       {"profile uses the relation credential", only("profile", true, false),

@@ -1,6 +1,7 @@
 // The daemon as a real process in a private home: its start-up lines in order, the control socket
 // and its hello, the single-instance locks, the key rule for existing databases, private files,
-// the installation identity, a socket that cannot be bound, and the capture gates.
+// the installation identity, a socket that cannot be bound, the capture gates, and the answer
+// state that the start names and the doctor reports.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,12 +17,15 @@
 
 #include "daemon_process.h"
 #include "vesk_base/unique_fd.h"
+#include "run_program.h"
+#include "vesk_answer/hosted/credential.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_proto/client.h"
 #include "vesk_store/config.h"
 #include "vesk_store/key.h"
 #include "vesk_store/store.h"
 #include "vesk_testing/temp_dir.h"
+#include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
 #include "vesk_testing/wait.h"
 
@@ -104,6 +108,8 @@ TEST_F(DaemonProcessTest, ATimedRunStartsInOrderAndStopsWithItsTotals) {
       "[veskd] socket " + socket_path().string(),
       "[veskd] answer generation: unconfigured",
       "[veskd] waiting for setup: nothing is captured until onboarding is done",
+      "[veskd] finish setup in the application: run " + (fs::path(VESK_DAEMON_BINARY).parent_path() / "vesk").string() +
+          " on this display and follow its setup window (its menu also has \"Set up Vesk\u2026\")",
       "[veskd] screen-recording permission is NOT granted",
       "[veskd] running for 2s",
       "[veskd] growth: db ",
@@ -249,9 +255,59 @@ TEST_F(DaemonProcessTest, SetupADisplayAndAKeptPauseAreWhatCaptureLearnsBeforeTh
   const auto kept = status_lines(lines);
   auto has = [&](const std::string& line) { return std::find(kept.begin(), kept.end(), line) != kept.end(); };
   EXPECT_FALSE(has("[veskd] waiting for setup: nothing is captured until onboarding is done"));
+  EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const auto& l) { return l.starts_with("[veskd] finish setup"); }));
   EXPECT_FALSE(has("[veskd] screen-recording permission is NOT granted"));
   EXPECT_TRUE(has("[veskd] capture is paused (indefinitely) \u2014 restored from the last session"))
       << ::testing::PrintToString(lines);
+}
+
+// Before setup, the start's "answer generation" line and the doctor's answer section tell one
+// state: without an answer endpoint it is unconfigured (setup would not change that); with an
+// endpoint and the service access stored it is a named answerer held until setup is finished.
+TEST_F(DaemonProcessTest, BeforeSetupTheDoctorReportsTheAnswerStateTheStartNamed) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> endpoint;
+    std::string start_line;
+    std::string doctor_rows;
+  };
+  const std::string proxy = "http://127.0.0.1:9/v1/chat/completions";
+  const std::vector<Case> cases = {
+      {"no endpoint", std::nullopt, "[veskd] answer generation: unconfigured",
+       "  unconfigured \u2014 no answer endpoint: set VESK_ANSWER_PROXY_URL (nothing leaves this machine)\n"
+       "  endpoint  none (VESK_ANSWER_PROXY_URL is not set)\n"
+       "  model     vesk-answer\n"},
+      {"an endpoint with service access", proxy, "[veskd] answer generation: hosted-openai-compatible-1",
+       "  on, but held until setup is finished\n"
+       "  endpoint  " + proxy + "\n"
+       "  model     vesk-answer\n"},
+  };
+  vesk_testing::ScopedEnv no_model("VESK_ANSWER_PROXY_MODEL", std::nullopt);
+  vesk_testing::ScopedEnv no_earlier_model("QIV_ANSWER_PROXY_MODEL", std::nullopt);
+  vesk_testing::ScopedEnv no_earlier_endpoint("QIV_ANSWER_PROXY_URL", std::nullopt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vesk_testing::ScopedEnv endpoint("VESK_ANSWER_PROXY_URL", c.endpoint);
+    ASSERT_EQ(run_to_end(DaemonProcess::args({"0"})).first, 0);
+    if (c.endpoint) {
+      auto store = open_store();
+      ASSERT_TRUE(store.set_provider_credential("vesk.service.access",
+                                                std::string(vesk_answer::hosted::kDevicePrefix) + std::string(64, 'a'), 1));
+    }
+
+    auto daemon = start(DaemonProcess::Options());
+    ASSERT_TRUE(vesk_testing::wait_until([&] { return answers_hello(); })) << daemon->stderr_text();
+    EXPECT_TRUE(daemon->has_line(c.start_line)) << daemon->stderr_text();
+    EXPECT_TRUE(daemon->has_line("[veskd] waiting for setup: nothing is captured until onboarding is done"));
+
+    const auto doctor = vesk_daemon_test::run_program({VESK_DAEMON_BINARY, "doctor"});
+    EXPECT_EQ(doctor.status, 0) << doctor.out << doctor.err;
+    const std::string title = "\u2500\u2500 answer generation \u2500\u2500\n";
+    const auto at = doctor.out.find(title);
+    ASSERT_NE(at, std::string::npos) << doctor.out;
+    EXPECT_EQ(doctor.out.substr(at + title.size(), c.doctor_rows.size()), c.doctor_rows) << doctor.out;
+    daemon->kill();
+  }
 }
 
 }  // namespace

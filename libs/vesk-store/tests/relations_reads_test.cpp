@@ -1,5 +1,7 @@
 // Reading relations: an entity's relations resolved through merges, their total, the frames
-// behind one relation, and the types of live nodes.
+// behind one relation, and the types of live nodes; the recursive reads build no temporary index.
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "../src/relations/relation_queries.h"
 #include "relations_fixture.h"
 #include "vesk_store/relations/related_edge.h"
 #include "vesk_store/relations/relation_evidence.h"
@@ -156,6 +161,119 @@ TEST_F(RelationReads, NeighboursWithoutALiveRootAreNotShown) {
   ASSERT_EQ(hood->first.size(), 1u);
   EXPECT_EQ(hood->first[0].other_id, live);
   EXPECT_EQ(hood->second, 1u);
+}
+
+// A graph with every road the walks take: kin two merges deep, asked for from the survivor and
+// from a node merged away, edges in both directions, an edge inside the kin, a neighbour three
+// merges below its root, a neighbour in a merge cycle and one whose chain runs into it.
+class RelationWalks : public RelationReads {
+ protected:
+  void SetUp() override {
+    RelationReads::SetUp();
+    if (HasFatalFailure()) return;
+    me = node("task", "release");
+    k1 = node("task", "release v1");
+    k2 = node("task", "rel");
+    ana = node("person", "ana", "Ana");
+    x1 = node("person", "b.");
+    x2 = node("person", "bo l");
+    bo = node("person", "bo", "Bo");
+    c1 = node("topic", "c1");
+    c2 = node("topic", "c2");
+    y = node("topic", "y");
+    retire(k1, me);
+    retire(k2, k1);
+    retire(x1, x2);
+    retire(x2, bo);
+    retire(c1, c2);
+    retire(c2, c1);
+    retire(y, c1);
+
+    const FrameId f = frame(1'000);
+    for (NodeId n : {x1, x1, x2, bo, ana}) sight_node(n, f);
+    to_ana = edge(me, ana, "assigned_to");
+    from_ana = edge(ana, k2, "reviews");
+    to_bo = edge(k1, x1, "owned_by");
+    inside = edge(k1, k2, "same_as");
+    into_kin = edge(me, k2, "supersedes");
+    about = edge(c1, me, "about");
+    mentions = edge(me, y, "mentions");
+    // Evidence orders the list: to_bo 3 sightings, from_ana 2, to_ana 1, the kin edges none.
+    for (int i = 0; i < 3; ++i) sight_edge(to_bo, f, 100 + i);
+    for (int i = 0; i < 2; ++i) sight_edge(from_ana, f, 200 + i);
+    sight_edge(to_ana, f, 300);
+  }
+
+  struct Row {
+    std::int64_t edge_id;
+    NodeId other_id;
+    bool outgoing;
+    std::int64_t sightings;
+    std::int64_t other_sources;
+    bool operator==(const Row&) const = default;
+  };
+  static std::vector<Row> rows(const std::vector<RelatedEdge>& edges) {
+    std::vector<Row> out;
+    for (const auto& e : edges) out.push_back({e.edge_id, e.other_id, e.outgoing, e.sightings, e.other_sources});
+    return out;
+  }
+
+  NodeId me, k1, k2, ana, x1, x2, bo, c1, c2, y;
+  std::int64_t to_ana = 0, from_ana = 0, to_bo = 0, inside = 0, into_kin = 0, about = 0, mentions = 0;
+};
+
+TEST_F(RelationWalks, TheSurvivorAndAMergedAwayNodeSeeTheirOwnRelationsOnce) {
+  auto from_me = store().neighbourhood(me);
+  ASSERT_TRUE(from_me) << from_me.error().message();
+  EXPECT_EQ(rows(from_me->first), (std::vector<Row>{{to_bo, bo, true, 3, 4},
+                                                    {from_ana, ana, false, 2, 1},
+                                                    {to_ana, ana, true, 1, 1}}));
+  EXPECT_EQ(from_me->second, 3u);
+
+  // From k1 its kin is k1 and k2: the survivor is a neighbour now, and the edge between the two
+  // kin nodes leads to it once, from its source.
+  auto from_k1 = store().neighbourhood(k1);
+  ASSERT_TRUE(from_k1) << from_k1.error().message();
+  EXPECT_EQ(rows(from_k1->first), (std::vector<Row>{{to_bo, bo, true, 3, 4},
+                                                    {from_ana, ana, false, 2, 1},
+                                                    {inside, me, true, 0, 0},
+                                                    {into_kin, me, false, 0, 0}}));
+  EXPECT_EQ(from_k1->second, 4u);
+
+  // Asked for from inside the merge cycle, the kin walk still ends: the cycle and what runs into
+  // it are the kin, and their edges lead to the live entity.
+  auto from_cycle = store().neighbourhood(c1);
+  ASSERT_TRUE(from_cycle) << from_cycle.error().message();
+  EXPECT_EQ(rows(from_cycle->first), (std::vector<Row>{{about, me, true, 0, 0}, {mentions, me, false, 0, 0}}));
+}
+
+// What SQLite plans for the two walks, and what it did when they ran over the graph: a temporary
+// index would be built (and logged) on every request.
+TEST_F(RelationWalks, TheWalksBuildNoTemporaryIndex) {
+  struct Case {
+    std::string_view sql;
+    std::vector<std::int64_t> arguments;
+  };
+  const std::vector<Case> cases = {
+      {detail::kRelationsQuery, {me.value, k1.value, ana.value, bo.value, c1.value, y.value}},
+      {detail::kRelationEndsQuery, {to_ana, from_ana, to_bo, inside, into_kin, about, 987'654}},
+  };
+  for (const auto& c : cases) {
+    auto plan = db().prepare(fmt::format("EXPLAIN QUERY PLAN {}", c.sql));
+    ASSERT_TRUE(plan) << plan.error().message;
+    ASSERT_TRUE(plan->each([&](const vesk_sqlite::Statement& step) {
+      EXPECT_EQ(step.column_text(3).find("AUTOMATIC"), std::string::npos) << step.column_text(3) << "\nin:" << c.sql;
+    }));
+
+    auto stmt = db().prepare(c.sql);
+    ASSERT_TRUE(stmt) << stmt.error().message;
+    for (std::int64_t argument : c.arguments) {
+      ASSERT_TRUE(c.sql == detail::kRelationsQuery ? stmt->bind_all(argument, std::int64_t{40})
+                                                   : stmt->bind_all(argument));
+      ASSERT_TRUE(stmt->each([](const vesk_sqlite::Statement&) {}));
+    }
+    EXPECT_EQ(sqlite3_stmt_status(stmt->handle(), SQLITE_STMTSTATUS_AUTOINDEX, 0), 0) << c.sql;
+  }
 }
 
 TEST_F(RelationReads, FortyBestEvidencedRelationsAndTheTotalOfAll) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -127,6 +128,16 @@ bool is_missing_service(const GError* e) {
   }
 }
 
+bool any_locked(GList* items) {
+  for (GList* l = items; l != nullptr; l = l->next)
+    if (secret_item_get_locked(SECRET_ITEM(l->data))) return true;
+  return false;
+}
+
+std::unexpected<Failure> locked() {
+  return refused(status::interaction_not_allowed, "the Secret Service collection holding the item is locked");
+}
+
 class Operation {
  public:
   explicit Operation(std::chrono::milliseconds timeout) : timeout_(timeout), deadline_(timeout) {}
@@ -187,6 +198,29 @@ class Operation {
     return items;
   }
 
+  // Where a write of the item goes: its existing items, or else the default collection. Never
+  // prompts to unlock: a locked item or collection is waited out by the caller; a service without
+  // a default collection cannot take a new item at all.
+  Result<std::variant<ItemList, GPtr<SecretCollection>>> write_target(SecretService* service, const std::string& svc,
+                                                                      const std::string& account) {
+    auto items = VESK_TRY(search(service, svc, account));
+    if (items.get() != nullptr) {
+      if (any_locked(items.get())) return locked();
+      return items;
+    }
+    GError* err = nullptr;
+    GPtr<SecretCollection> collection(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                       SECRET_COLLECTION_NONE, cancellable(), &err));
+    if (err != nullptr) return fail(err);
+    if (!collection)
+      return refused(status::not_available,
+                     "the Secret Service has no default collection to store the item in; make a keyring its default (a "
+                     "\"login\" keyring, as a desktop session creates), or set VESK_KEYCHAIN_DIR to a directory for a "
+                     "file-based store");
+    if (secret_collection_get_locked(collection.get())) return locked();
+    return collection;
+  }
+
  private:
   std::chrono::milliseconds timeout_;
   Deadline deadline_;
@@ -202,16 +236,6 @@ Result<void> check_text(std::string_view what, std::string_view text) {
 Result<void> check_names(std::string_view service, std::string_view account) {
   VESK_TRY(check_text("service", service));
   return check_text("account", account);
-}
-
-bool any_locked(GList* items) {
-  for (GList* l = items; l != nullptr; l = l->next)
-    if (secret_item_get_locked(SECRET_ITEM(l->data))) return true;
-  return false;
-}
-
-std::unexpected<Failure> locked() {
-  return refused(status::interaction_not_allowed, "the Secret Service collection holding the item is locked");
 }
 
 std::unexpected<Failure> not_found() { return refused(status::item_not_found, status_text(status::item_not_found)); }
@@ -258,28 +282,19 @@ Result<void> SecretServiceKeychain::write(std::string_view service, std::string_
   const std::string svc(service), acct(account);
   Operation op(timeout_);
   const auto secret_service = VESK_TRY(op.open());
-  const auto items = VESK_TRY(op.search(secret_service.get(), svc, acct));
-  // Never prompt to unlock: a locked item or collection is waited out by the caller.
-  if (any_locked(items.get())) return locked();
+  const auto target = VESK_TRY(op.write_target(secret_service.get(), svc, acct));
 
   ValuePtr value(secret_value_new(reinterpret_cast<const gchar*>(data.data()), static_cast<gssize>(data.size()),
                                   "application/octet-stream"));
   GError* err = nullptr;
-  if (items.get() != nullptr) {
+  if (const auto* items = std::get_if<ItemList>(&target)) {
     // Replace the data of the existing item(s) in place, whichever collection holds them.
-    for (GList* l = items.get(); l != nullptr; l = l->next)
+    for (GList* l = items->get(); l != nullptr; l = l->next)
       if (!secret_item_set_secret_sync(SECRET_ITEM(l->data), value.get(), op.cancellable(), &err)) return op.fail(err);
     return {};
   }
 
-  GPtr<SecretCollection> collection(secret_collection_for_alias_sync(
-      secret_service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, op.cancellable(), &err));
-  if (err != nullptr) return op.fail(err);
-  if (!collection)
-    return refused(status::not_available,
-                   fmt::format("the Secret Service has no default collection to store the item in; {}", kRemedies));
-  if (secret_collection_get_locked(collection.get())) return locked();
-
+  const auto& collection = std::get<GPtr<SecretCollection>>(target);
   AttributesPtr attributes(
       secret_attributes_build(&schema(), "service", svc.c_str(), "account", acct.c_str(), nullptr));
   const std::string label = fmt::format("{} ({})", svc, acct);
@@ -287,6 +302,14 @@ Result<void> SecretServiceKeychain::write(std::string_view service, std::string_
   if (!secret_service_store_sync(secret_service.get(), &schema(), attributes.get(), path, label.c_str(), value.get(),
                                  op.cancellable(), &err))
     return op.fail(err);
+  return {};
+}
+
+Result<void> SecretServiceKeychain::can_write(std::string_view service, std::string_view account) {
+  VESK_TRY(check_names(service, account));
+  Operation op(timeout_);
+  const auto secret_service = VESK_TRY(op.open());
+  VESK_TRY(op.write_target(secret_service.get(), std::string(service), std::string(account)));
   return {};
 }
 

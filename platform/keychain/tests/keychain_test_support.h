@@ -107,9 +107,12 @@ inline std::map<std::string, std::optional<std::string>> isolated_env(const std:
   };
 }
 
-// A session bus configuration with no activatable services, listening in `dir`.
-inline std::string write_bus_config(const std::filesystem::path& dir) {
+// A session bus configuration listening in `dir`, with no activatable services unless
+// `services` names a folder of service files.
+inline std::string write_bus_config(const std::filesystem::path& dir,
+                                    const std::optional<std::filesystem::path>& services = std::nullopt) {
   auto path = dir / "session.conf";
+  const std::string servicedir = services ? "  <servicedir>" + services->string() + "</servicedir>\n" : "";
   FILE* f = std::fopen(path.c_str(), "w");
   std::fprintf(f,
                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -118,13 +121,14 @@ inline std::string write_bus_config(const std::filesystem::path& dir) {
                "  <type>session</type>\n"
                "  <listen>unix:dir=%s</listen>\n"
                "  <auth>EXTERNAL</auth>\n"
+               "%s"
                "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                "    <allow eavesdrop=\"true\"/>\n"
                "    <allow own=\"*\"/>\n"
                "  </policy>\n"
                "</busconfig>\n",
-               dir.c_str());
+               dir.c_str(), servicedir.c_str());
   std::fclose(f);
   return path.string();
 }

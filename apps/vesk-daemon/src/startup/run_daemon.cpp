@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -22,6 +23,7 @@
 #include "vesk_base/try.h"
 #include "vesk_capture/lifecycle_events.h"
 #include "vesk_daemon/accessibility_check.h"
+#include "vesk_daemon/cli/install.h"
 #include "vesk_daemon/clock.h"
 #include "vesk_daemon/capture_steps.h"
 #include "vesk_daemon/daemon.h"
@@ -57,6 +59,15 @@ std::chrono::seconds first_profile_delay(vesk_store::Store& store, std::int64_t 
   return profile_delay(age);
 }
 
+// Where setup is finished: no command word does it, the application beside this program does.
+std::string setup_hint() {
+  auto program = cli::install::own_program_path();
+  const std::string app = program ? (program->parent_path() / "vesk").string() : std::string("vesk");
+  return fmt::format("finish setup in the application: run {} on this display and follow its setup window "
+                     "(its menu also has \"Set up Vesk\u2026\")",
+                     app);
+}
+
 // The capture state machine learns what holds capture down before the first frame: setup not
 // finished, no display to capture, a pause kept from the last run.
 void feed_capture_gates(Daemon& daemon) {
@@ -65,6 +76,7 @@ void feed_capture_gates(Daemon& daemon) {
     daemon.feed(Event::Kind::SetupComplete);
   } else {
     status_line("waiting for setup: nothing is captured until onboarding is done");
+    status_line(setup_hint());
     daemon.feed(Event::Kind::SetupRequired);
   }
 

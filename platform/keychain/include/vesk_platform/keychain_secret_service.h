@@ -26,6 +26,11 @@ class SecretServiceKeychain final : public Keychain {
                      std::span<const std::uint8_t> data) override;
   Result<void> remove(std::string_view service, std::string_view account) override;
 
+  // What write() would meet before storing the item, with nothing stored: success when the item
+  // exists unlocked or the default collection can take it; the same refusals as write() otherwise
+  // (a Secret Service without a default collection is status::not_available).
+  Result<void> can_write(std::string_view service, std::string_view account);
+
  private:
   std::chrono::milliseconds timeout_;
 };

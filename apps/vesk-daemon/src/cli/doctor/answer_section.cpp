@@ -14,7 +14,8 @@ Result<void> answer_section(const Tiers& tiers, std::ostream& out) {
   out << "\n\u2500\u2500 answer generation \u2500\u2500\n";
   fmt::print(out, "  {}\n", tiers.line(kAnswersTier, "ON \u2014 questions and matched screen text leave this machine"));
   const auto config = answer_config();
-  fmt::print(out, "  endpoint  {}\n  model     {}\n", config.url, config.model);
+  fmt::print(out, "  endpoint  {}\n  model     {}\n",
+             config.url.empty() ? "none (VESK_ANSWER_PROXY_URL is not set)" : config.url, config.model);
   auto store = VESK_TRY(open_main_readonly());
   const bool stored = store.provider_credential(vesk_store::config::service::kServiceAccess).has_value();
   fmt::print(out, "  credential  {}\n", stored ? "in the encrypted store" : "Vesk account access not provisioned");

@@ -38,8 +38,10 @@ Result<vesk_store::StoreReader> open_main_readonly();
 bool setup_unfinished(vesk_store::StoreReader& store);
 
 // What the database says about the tiers, read once at the start; nothing is known (setup not
-// pending, no credential) when it cannot be opened.
+// pending, no credential) when it cannot be opened. Beside it, whether the answer configuration
+// names an endpoint at all: this build has no built-in one.
 struct LocalFacts {
+  bool answer_endpoint = false;  // VESK_ANSWER_PROXY_URL names one
   bool setup_pending = false;
   bool answers_credential = false;   // "vesk.service.access"
   bool embeddings_credential = false;  // "vesk.embed.provider"
