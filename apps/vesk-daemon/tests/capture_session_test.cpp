@@ -1,0 +1,187 @@
+// The real daemon capturing a private X session as a new user's desktop offers it: no login manager
+// answers the lock query, and the application's own windows are on screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daemon_process.h"
+#include "stored_images.h"
+#include "vesk_capture/windows_list.h"
+#include "vesk_platform/x11_test_server.h"
+#include "vesk_platform/x11_window_list.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/socket_path.h"
+#include "vesk_store/key.h"
+#include "vesk_store/store.h"
+#include "vesk_store/testing.h"
+#include "vesk_testing/temp_dir.h"
+#include "vesk_testing/temp_home.h"
+#include "vesk_testing/wait.h"
+#include "x11_session.h"
+
+namespace vesk_daemon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using vesk_server::proto::Request;
+using vesk_server::proto::Response;
+
+constexpr const char* kLockDetectionUnavailable =
+    "[veskd] warn: lock detection unavailable: no login manager answers the lock query, so the screen counts as "
+    "unlocked";
+
+class CaptureSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!vesk_platform::x11::TestServer::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // A first run makes the stores; setup is then marked done, as onboarding would.
+    DaemonProcess first(logs_ / "first.txt", DaemonProcess::args({"0"}));
+    ASSERT_EQ(first.wait_exit(), 0) << first.stderr_text();
+    auto store = open_store();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->config_set("onboarding.completed_at_ms", "1", 1));
+  }
+
+  std::optional<vesk_store::Store> open_store() {
+    auto key = vesk_store::key::SqlKey::fetch_or_create("vesk.store.user");
+    if (!key) return std::nullopt;
+    auto store = vesk_store::Store::open(home_.data_dir() / "user.db", *key, 1);
+    if (!store) return std::nullopt;
+    return std::move(*store);
+  }
+
+  // The daemon on `display` where the system bus, and so any login manager, is missing.
+  DaemonProcess::Options capturing(const std::string& display) const {
+    return DaemonProcess::args({"600"})
+        .with_env("DISPLAY", display)
+        .with_env("VESK_FORCE_ACTIVE", "1")
+        .with_env("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (logs_ / "no-system-bus").string());
+  }
+
+  // The daemon's status once it answers with `ready`; none when it never does.
+  static std::optional<Response::Status> status_when(DaemonProcess& daemon,
+                                                     const std::function<bool(const Response::Status&)>& ready) {
+    const auto socket = vesk_server::default_socket_path();
+    if (!socket) return std::nullopt;
+    std::optional<Response::Status> seen;
+    vesk_testing::wait_until(
+        [&] {
+          if (!daemon.running()) return true;
+          auto reply = vesk_server::request(*socket, Request::Status{}, 5s);
+          const auto* status = reply ? reply->get_if<Response::Status>() : nullptr;
+          if (status == nullptr || !ready(*status)) return false;
+          seen = *status;
+          return true;
+        },
+        3min);
+    return seen;
+  }
+
+  vesk_testing::TempHome home_;
+  vesk_testing::TempDir logs_{"vesk-capture-session"};
+};
+
+TEST_F(CaptureSession, WithoutALoginManagerCaptureRunsAndTheLogSaysSoOnce) {
+  vesk_platform::x11::TestServer display(640, 400);
+  ASSERT_TRUE(display.name());
+  const vesk_platform::x11::TestWindowOptions editor{.area = {0, 0, 640, 400},
+                                                     .color = 0xF0F0F0,
+                                                     .title = std::string("notes.txt"),
+                                                     .class_instance = std::string("gedit"),
+                                                     .class_name = std::string("Gedit")};
+  ASSERT_NE(display.create_window(editor), 0u);
+  DaemonProcess daemon(logs_ / "daemon.txt", capturing(*display.name()));
+
+  const auto first = status_when(daemon, [](const Response::Status& s) { return s.capturing && s.frames >= 1; });
+  ASSERT_TRUE(first) << daemon.stderr_text();
+  EXPECT_TRUE(first->inhibitors.empty()) << ::testing::PrintToString(first->inhibitors);
+  // A screen that changes throughout is kept again: the loop has polled the lock state many times.
+  auto second = editor;
+  second.area = {0, 0, 320, 400};
+  second.color = 0x101010;
+  ASSERT_NE(display.create_window(second), 0u);
+  const auto later = status_when(daemon, [&](const Response::Status& s) { return s.frames > first->frames; });
+  ASSERT_TRUE(later) << daemon.stderr_text();
+  EXPECT_TRUE(later->capturing);
+  EXPECT_TRUE(later->inhibitors.empty()) << ::testing::PrintToString(later->inhibitors);
+  daemon.kill();
+
+  const auto lines = daemon.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kLockDetectionUnavailable), 1) << daemon.stderr_text();
+}
+
+TEST_F(CaptureSession, TheApplicationsOwnWindowsAreNeverKept) {
+  if (!on_path("openbox") || !on_path("xdotool")) GTEST_SKIP() << "openbox or xdotool is not installed";
+  // The daemon installed from the command line is in charge: the application registers no service.
+  fs::create_directories(home_.path() / ".config/systemd/user");
+  std::ofstream(home_.path() / ".config/systemd/user/com.vesk.veskd.service") << "[Service]\n";
+
+  vesk_platform::x11::TestServer display(1024, 700);
+  ASSERT_TRUE(display.name());
+  Child window_manager({"openbox", "--sm-disable"}, *display.name());
+  // Another application's window fills the screen behind ours.
+  ASSERT_NE(display.create_window({.area = {0, 0, 1024, 700},
+                                   .color = 0x2060C0,
+                                   .title = std::string("notes.txt"),
+                                   .class_instance = std::string("gedit"),
+                                   .class_name = std::string("Gedit")}),
+            0u);
+  Child app({VESK_APP_BINARY}, *display.name(), {"VESK_ONBOARDING_PREVIEW=1", "QT_QPA_PLATFORM=xcb"});
+  ASSERT_TRUE(vesk_testing::wait_until(
+      [&] { return visible_window(*display.name(), "--name 'Set up Vesk'").has_value() || app.exit_status(); }, 60s));
+  ASSERT_FALSE(app.exit_status()) << "the application ended";
+
+  // The real window list names the application's window by the application's own identifier.
+  auto source = vesk_platform::x11::x11_window_source(*display.name());
+  const auto snapshot = vesk_capture::windowlist::snapshot(*source);
+  const auto own = std::find_if(snapshot.windows.begin(), snapshot.windows.end(), [](const auto& w) {
+    return w.title && w.title->starts_with("Set up Vesk");
+  });
+  ASSERT_NE(own, snapshot.windows.end());
+  EXPECT_EQ(own->bundle_id, "com.vesk.app");
+  const auto bounds = own->bounds;
+
+  DaemonProcess daemon(logs_ / "daemon.txt", capturing(*display.name()));
+  const auto kept = status_when(daemon, [](const Response::Status& s) { return s.capturing && s.frames >= 1; });
+  ASSERT_TRUE(kept) << daemon.stderr_text();
+  daemon.kill();
+
+  auto store = open_store();
+  ASSERT_TRUE(store);
+  auto& conn = vesk_store::testing::connection_of(*store);
+  const auto named = conn.query<std::string>(
+      "SELECT coalesce(app_bundle_id, '') || ' | ' || coalesce(app_name, '') || ' | ' || coalesce(window_title, '') "
+      "FROM frames");
+  ASSERT_TRUE(named);
+  ASSERT_FALSE(named->empty());
+  for (const auto& frame : *named) {
+    EXPECT_EQ(frame.find("vesk"), std::string::npos) << frame;
+    EXPECT_EQ(frame.find("Vesk"), std::string::npos) << frame;
+  }
+  const auto paths = conn.query<std::string>("SELECT rel_path FROM frames WHERE rel_path IS NOT NULL");
+  ASSERT_TRUE(paths);
+  ASSERT_FALSE(paths->empty());
+  for (const auto& rel : *paths) {
+    const fs::path file = store->frames_dir() / rel;
+    auto image = decode_frame_image(file);
+    ASSERT_TRUE(image) << file;
+    ASSERT_EQ(image->width, 1024);
+    // Away from the edges, where lossy coding blends the window into its surroundings.
+    for (int y = static_cast<int>(bounds.y) + 20; y < static_cast<int>(bounds.y + bounds.height) - 20; y += 20) {
+      for (int x = static_cast<int>(bounds.x) + 20; x < static_cast<int>(bounds.x + bounds.width) - 20; x += 20) {
+        const auto [r, g, b] = image->at(x, y);
+        ASSERT_LT(r + g + b, 60) << file << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk_daemon::testing
