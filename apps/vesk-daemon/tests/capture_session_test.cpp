@@ -1,6 +1,8 @@
 // The real daemon capturing a private X session as a new user's desktop offers it: no login manager
-// answers the lock query, and the application's own windows are on screen.
+// answers the lock query, the application's own windows are on screen, and a terminal publishes no
+// accessibility tree.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "daemon_process.h"
 #include "stored_images.h"
 #include "vesk_capture/windows_list.h"
+#include "vesk_platform/accessibility.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_platform/x11_window_list.h"
 #include "vesk_proto/client.h"
@@ -21,6 +24,8 @@
 #include "vesk_store/store.h"
 #include "vesk_store/testing.h"
 #include "vesk_testing/temp_dir.h"
+#include "vesk_testing/private_bus.h"
+#include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
 #include "vesk_testing/wait.h"
 #include "x11_session.h"
@@ -180,6 +185,70 @@ TEST_F(CaptureSession, TheApplicationsOwnWindowsAreNeverKept) {
         ASSERT_LT(r + g + b, 60) << file << " at " << x << "," << y;
       }
     }
+  }
+}
+
+// An application that publishes no accessibility tree (xterm) is one unmatched window, while an
+// accessibility bus that is off is explained with what switches it on.
+TEST_F(CaptureSession, AnApplicationWithoutATreeIsToldFromTheBusBeingOff) {
+  const char* launcher = "/usr/libexec/at-spi-bus-launcher";
+  if (::access(launcher, X_OK) != 0 || !on_path("dbus-daemon")) {
+    GTEST_SKIP() << "at-spi2-core or dbus-daemon is not installed";
+  }
+  const std::string unmatched =
+      "[veskd] a window on screen has no match in the accessibility API, so its document cannot be read. Ordinary "
+      "\u2014 measured, an app can report one on-screen window and three to AX. Frames like this record no "
+      "document, and are skipped only while a url_host rule exists.";
+  const std::string bus_off =
+      "[veskd] accessibility unavailable (NotPermitted) \u2014 url_host rules cannot be enforced and no document is "
+      "recorded. Switch the session's accessibility bus on: gsettings set org.gnome.desktop.interface "
+      "toolkit-accessibility true (or your desktop's assistive technologies switch), then log in again.";
+  struct Case {
+    const char* what;
+    bool bus_on;
+    std::string told;
+    std::string never_told;  // the start of a line that must not be written
+  };
+  const Case cases[] = {
+      {"the accessibility bus on, the window's application without a tree", true, unmatched,
+       "[veskd] accessibility unavailable"},
+      {"no accessibility bus", false, bus_off, "[veskd] a window on screen has no match"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vesk_testing::PrivateBus session_bus;
+    ASSERT_TRUE(session_bus.running());
+    const vesk_testing::TempDir runtime("vesk-a11y-runtime");
+    vesk_testing::ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", session_bus.address());
+    std::optional<Child> a11y;
+    if (c.bus_on) {
+      a11y.emplace(std::vector<std::string>{launcher, "--launch-immediately", "--a11y=1"}, "",
+                   std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.path().string()});
+      ASSERT_TRUE(vesk_testing::wait_until([] {
+        return vesk_platform::accessibility::atspi_accessibility().is_process_trusted().value_or(false);
+      })) << "the accessibility bus did not come up";
+    }
+
+    vesk_platform::x11::TestServer display(800, 500);
+    ASSERT_TRUE(display.name());
+    // A terminal as xterm shows itself: its process is running and publishes no tree.
+    ASSERT_NE(display.create_window({.area = {0, 0, 800, 500},
+                                     .color = 0xF0F0F0,
+                                     .legacy_title = std::string("parser.rs"),
+                                     .pid = static_cast<std::uint32_t>(::getpid()),
+                                     .class_instance = std::string("xterm"),
+                                     .class_name = std::string("XTerm")}),
+              0u);
+    auto options = capturing(*display.name());
+    if (c.bus_on) {
+      options.with_env("DBUS_SESSION_BUS_ADDRESS", session_bus.address())
+          .with_env("XDG_RUNTIME_DIR", runtime.path().string());
+    }
+    DaemonProcess daemon(logs_ / "daemon.txt", options);
+    ASSERT_TRUE(vesk_testing::wait_until([&] { return !daemon.running() || daemon.has_line(c.told); }, 3min))
+        << daemon.stderr_text();
+    daemon.kill();
+    for (const auto& line : daemon.lines()) EXPECT_FALSE(line.starts_with(c.never_told)) << line;
   }
 }
 
