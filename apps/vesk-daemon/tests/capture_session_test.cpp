@@ -201,8 +201,9 @@ TEST_F(CaptureSession, AnApplicationWithoutATreeIsToldFromTheBusBeingOff) {
       "document, and are skipped only while a url_host rule exists.";
   const std::string bus_off =
       "[veskd] accessibility unavailable (NotPermitted) \u2014 url_host rules cannot be enforced and no document is "
-      "recorded. Switch the session's accessibility bus on: gsettings set org.gnome.desktop.interface "
-      "toolkit-accessibility true (or your desktop's assistive technologies switch), then log in again.";
+      "recorded. Switch the session's accessibility bus on: install at-spi2-core, run gsettings set "
+      "org.gnome.desktop.interface toolkit-accessibility true (or use your desktop's assistive technologies "
+      "switch), then log in again.";
   struct Case {
     const char* what;
     bool bus_on;

@@ -153,8 +153,8 @@ Result<void> FrameIntake::handle(Daemon& daemon, CaptureControl& capture, OcrQue
           told_unavailable_ = true;
           status_line(fmt::format(
               "accessibility unavailable ({}) — url_host rules cannot be enforced and no document is recorded. "
-              "Switch the session's accessibility bus on: {} (or your desktop's assistive technologies switch), "
-              "then log in again.",
+              "Switch the session's accessibility bus on: install at-spi2-core, run {} (or use your desktop's "
+              "assistive technologies switch), then log in again.",
               vesk_capture::ax::debug_name(document.error()), kAccessibilityBusSwitch));
         }
       }
