@@ -221,7 +221,8 @@ std::string document_url(AtspiAccessible* document) {
 
 enum class Kind { system_wide, application, node };
 
-// A window that names no process (no _NET_WM_PID) has an application too, only not one we can find.
+// Whether the process still runs (a process of another user counts). A window that names no process
+// (no _NET_WM_PID) has an application too, only not one whose tree could be looked up.
 bool process_exists(pid_t pid) { return pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM; }
 
 class AtspiElement final : public Element {
