@@ -9,10 +9,11 @@
 
 #include "doctor_fixture.h"
 #include "run_program.h"
-#include "vesk_capture/lifecycle_events.h"
 #include "vesk_daemon/cli/agent_files.h"
 #include "vesk_daemon/clock.h"
 #include "vesk_testing/fake_daemon.h"
+#include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_dir.h"
 
 namespace {
 
@@ -52,9 +53,15 @@ Response::Status daemon_status() {
   return s;
 }
 
+// What the doctor says where no login manager answers the lock query, as on this test's machine.
+const std::string kNoLockDetection =
+    "  lock detection unavailable \u2014 no login manager answers, so the screen counts as unlocked\n";
+
 // The report's daemon section for daemon_status(); `timed` is the probe's row with its verdict.
 std::string daemon_rows(const std::string& timed) {
-  return "\u2500\u2500 daemon \u2500\u2500\n" + kHealthyRows + "  injection on   6 served\n" +
+  return "\u2500\u2500 daemon \u2500\u2500\n"
+         "  running, capture UP\n  screen recording yes   accessibility yes\n" +
+         kNoLockDetection + kHealthyCountsToActive + "  injection on   6 served\n" +
          timed +
          "                  real traffic: 0 over budget, worst 18 ms\n"
          "                  every real session start this daemon served was inside the budget\n"
@@ -122,11 +129,9 @@ TEST_F(DoctorProgram, ReportsEachStateOfTheInstallationAndChangesNothing) {
   const std::string no_relate_key =
       "on, but no credential is set \u2014 `veskd relate-key` (nothing leaves this machine until then)";
   const std::string socket = (home() / "Library/Application Support/vesk/state/veskd.sock").string();
-  const std::string lock_rows = vesk_capture::events::screen_is_locked()
-                                    ? "  the screen is locked \u2014 veskd waits for a UI session before it\n"
-                                      "  opens the store, and binds this socket after that. Unlock and\n"
-                                      "  it starts on its own; nothing is lost while it waits.\n"
-                                    : "";
+  // No system bus, so no login manager: the lock state is unknown, whatever machine runs the test.
+  const vesk_testing::TempDir no_bus("vesk-doctor-no-bus");
+  vesk_testing::ScopedEnv system_bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (no_bus / "none").string());
   struct Case {
     const char* name;
     bool daemon;
@@ -151,7 +156,7 @@ TEST_F(DoctorProgram, ReportsEachStateOfTheInstallationAndChangesNothing) {
            "  usage limits are enforced by the Vesk-managed service\n" + healthy_clustering +
            registration_rows("NO")},
       {"no daemon", false, true, true,
-       "\u2500\u2500 daemon \u2500\u2500\n  NOT reachable (<error>)\n  socket: " + socket + "\n" + lock_rows +
+       "\u2500\u2500 daemon \u2500\u2500\n  NOT reachable (<error>)\n  socket: " + socket + "\n" + kNoLockDetection +
            kProjects + answer_rows(unknown) + clustering_rows(unknown, unknown, unknown) + registration_rows("yes")},
   };
 

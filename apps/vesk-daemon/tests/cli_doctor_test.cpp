@@ -43,11 +43,12 @@ class Doctor : public DoctorHome {
     std::string error;
   };
 
-  // The report with the probe taking `probe_ms` on the monotonic clock.
-  Report run(std::int64_t probe_ms = 12, bool locked = false) {
+  // The report with the probe taking `probe_ms` on the monotonic clock and the session's lock
+  // state `lock` (none: no login manager answers).
+  Report run(std::int64_t probe_ms = 12, std::optional<bool> lock = false) {
     auto ticks = std::make_shared<int>(0);
     DoctorSources sources{
-        .screen_is_locked = [locked] { return locked; },
+        .lock_state = [lock] { return lock; },
         .now_ms = [] { return kDoctorNow; },
         .monotonic =
             [ticks, probe_ms] {
@@ -213,6 +214,7 @@ TEST_F(Doctor, StatusRowsFollowTheDaemonsState) {
     const char* name;
     Response reply;
     std::string expected;
+    std::optional<bool> lock = false;
   };
   const std::vector<Case> cases = {
       {"held down, before setup, without accessibility",
@@ -237,11 +239,19 @@ TEST_F(Doctor, StatusRowsFollowTheDaemonsState) {
        "  no captures skipped\n"},
       {"a reply of another kind skips disk and today", Response::ok("fine"),
        "  unexpected reply: Ok { state: Some(\"fine\") }\n"},
+      {"no login manager answers the lock query",
+       healthy_status(),
+       "  running, capture UP\n"
+       "  screen recording yes   accessibility yes\n"
+       "  lock detection unavailable \u2014 no login manager answers, so the screen counts as unlocked\n" +
+           kHealthyCountsToActive + "  injection OFF   0 served\n"
+       "  no captures skipped\n",
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto daemon = start_daemon({c.reply});
-    EXPECT_EQ(section(run().out, kDaemonTitle, kProjectsTitle), c.expected);
+    EXPECT_EQ(section(run(12, c.lock).out, kDaemonTitle, kProjectsTitle), c.expected);
   }
 }
 
@@ -249,19 +259,23 @@ TEST_F(Doctor, WithoutADaemonTheSocketIsNamedAndTheLockExplained) {
   onboarded();
   close_store();
   const std::string socket = (home() / "Library/Application Support/vesk/state/veskd.sock").string();
-  for (const bool locked : {false, true}) {
-    SCOPED_TRACE(locked ? "locked" : "unlocked");
-    const auto report = run(12, locked);
+  const std::string locked_rows =
+      "  the screen is locked \u2014 veskd waits for a UI session before it\n"
+      "  opens the store, and binds this socket after that. Unlock and\n"
+      "  it starts on its own; nothing is lost while it waits.\n";
+  const std::string unknown_row =
+      "  lock detection unavailable \u2014 no login manager answers, so the screen counts as unlocked\n";
+  const std::pair<std::optional<bool>, std::string> locks[] = {
+      {false, ""}, {true, locked_rows}, {std::nullopt, unknown_row}};
+  for (const auto& [lock, lock_rows] : locks) {
+    SCOPED_TRACE(lock ? (*lock ? "locked" : "unlocked") : "no login manager");
+    const auto report = run(12, lock);
     EXPECT_TRUE(report.ok) << report.error;
     const std::string daemon = section(report.out, kDaemonTitle, kProjectsTitle);
     const std::string head = "  NOT reachable (";
     ASSERT_EQ(daemon.substr(0, head.size()), head) << daemon;
     const std::string rest = daemon.substr(daemon.find(")\n") + 2);
-    EXPECT_EQ(rest, "  socket: " + socket + "\n" +
-                        (locked ? "  the screen is locked \u2014 veskd waits for a UI session before it\n"
-                                  "  opens the store, and binds this socket after that. Unlock and\n"
-                                  "  it starts on its own; nothing is lost while it waits.\n"
-                                : ""));
+    EXPECT_EQ(rest, "  socket: " + socket + "\n" + lock_rows);
     // Every tier is unknown; the database's sections still print.
     EXPECT_EQ(section(report.out, kAnswerTitle, kClusteringTitle),
               "  unknown \u2014 the daemon did not answer\n"

@@ -78,8 +78,7 @@ class Child {
   std::optional<int> exit_status_;
 };
 
-// A stand-in logind whose session is never locked: without a session the daemon holds capture
-// down as if the screen were locked.
+// A stand-in logind whose session is never locked, so that the daemon's lock query has an answer.
 class UnlockedSession {
  public:
   explicit UnlockedSession(const std::string& address) : connection_(address) {

@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   if (vesk_app::switch_on("VESK_INTERJECTION_SELFCHECK")) return vesk_app::interjection::run_self_checks();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vesk"));
+  // The identifier names the application on X11 (its windows' WM_CLASS class), so the privacy rules
+  // that keep our own windows out of capture recognise them; the display name is what users read.
+  QApplication::setApplicationName(QStringLiteral("com.vesk.app"));
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Vesk"));
   QGuiApplication::setDesktopFileName(QStringLiteral("com.vesk.app"));
   QApplication::setQuitOnLastWindowClosed(false);
   auto instance = vesk_app::SingleInstance::acquire(vesk_app::UserDefaults::folder() / "app.lock",

@@ -195,8 +195,17 @@ TEST(AxAtspi, PasswordEntryFocusIsSeen) {
   ASSERT_TRUE(document) << debug_name(document.error());
   EXPECT_FALSE(*document);
 
-  // A process without an accessible application is gone.
-  EXPECT_EQ(window_frames(x.child.pid()).error(), AxUnavailable::Gone);
+  // A running process that publishes no tree (here the X server) has no window to match, which is
+  // not the accessibility bus failing; a process that has ended is gone.
+  auto treeless = window_frames(x.child.pid());
+  ASSERT_TRUE(treeless) << debug_name(treeless.error());
+  EXPECT_TRUE(treeless->empty());
+  EXPECT_EQ(document_url_at(x.child.pid(), frames->front()).error(), AxUnavailable::NoMatchingWindow);
+  Child ended({"/bin/true"}, {});
+  const pid_t ended_pid = ended.pid();
+  ended.stop();
+  EXPECT_EQ(window_frames(ended_pid).error(), AxUnavailable::Gone);
+  EXPECT_EQ(document_url_at(ended_pid, frames->front()).error(), AxUnavailable::Gone);
 #endif
 }
 

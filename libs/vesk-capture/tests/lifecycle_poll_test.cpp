@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "vesk_base/log.h"
 #include "vesk_capture/lifecycle_events.h"
 
 namespace vesk_capture::events {
@@ -23,15 +25,21 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(LifecyclePoll, ScreenIsLockedFromTheSession) {
   FakeSessionLock lock;
-  const std::pair<std::optional<Session>, bool> cases[] = {
-      {std::nullopt, true},            // no session to ask: locked
-      {Session{true}, true},
-      {Session{false}, false},
-      {Session{std::nullopt}, false},  // the session does not say: unlocked
+  struct Case {
+    std::optional<Session> session;
+    std::optional<bool> state;
+    bool locked;
   };
-  for (const auto& [session, locked] : cases) {
-    lock.set(session);
-    EXPECT_EQ(screen_is_locked(lock), locked);
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, false},  // no login manager answers: unknown, counted as unlocked
+      {Session{true}, true, true},
+      {Session{false}, false, false},
+      {Session{std::nullopt}, false, false},  // the session does not say: unlocked
+  };
+  for (const Case& c : cases) {
+    lock.set(c.session);
+    EXPECT_EQ(lock_state(lock), c.state);
+    EXPECT_EQ(screen_is_locked(lock), c.locked);
   }
 }
 
@@ -65,7 +73,8 @@ TEST_P(PollRows, EventsInOrder) {
   lock.set(row.session);
   FakeInputIdle idle(row.idle_seconds);
   bool locked = row.remembered_locked;
-  EXPECT_EQ(poll(Probes{lock, idle}, kNow, row.window_ms, locked), row.events) << row.what;
+  std::once_flag told;
+  EXPECT_EQ(poll(Probes{lock, idle, told}, kNow, row.window_ms, locked), row.events) << row.what;
   EXPECT_EQ(locked, row.locked_after) << row.what;
 }
 
@@ -85,7 +94,9 @@ const Row kRows[] = {
      {K::ScreenLocked, Event::activity(kNow), Event::tick(kNow)}, true},
     {"unlock", true, Session{false}, 60.0, 250, {K::ScreenUnlocked, Event::tick(kNow)}, false},
     {"still locked", true, Session{true}, 60.0, 250, {Event::tick(kNow)}, true},
-    {"no session is a lock", false, std::nullopt, 60.0, 250, {K::ScreenLocked, Event::tick(kNow)}, true},
+    {"no login manager answering counts as unlocked", false, std::nullopt, 60.0, 250, {Event::tick(kNow)}, false},
+    {"a login manager that stops answering unlocks", true, std::nullopt, 60.0, 250,
+     {K::ScreenUnlocked, Event::tick(kNow)}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PollRows, ::testing::ValuesIn(kRows));
@@ -96,9 +107,10 @@ TEST(LifecyclePoll, DrivesTheMachineThroughLockAndIdle) {
   lifecycle::Lifecycle machine(60'000);
   machine.on(K::PermissionGranted);
   bool locked = false;
+  std::once_flag told;
   std::vector<std::optional<lifecycle::Transition>> answers;
   auto turn = [&](std::int64_t now) {
-    for (Event e : poll(Probes{lock, idle}, now, 500, locked)) {
+    for (Event e : poll(Probes{lock, idle, told}, now, 500, locked)) {
       if (auto t = machine.on(e)) answers.push_back(t);
     }
   };
@@ -114,6 +126,39 @@ TEST(LifecyclePoll, DrivesTheMachineThroughLockAndIdle) {
   EXPECT_EQ(answers[0], lifecycle::Transition::start());
   EXPECT_EQ(answers[1], lifecycle::Transition::stop(lifecycle::Inhibitor::Locked));
   EXPECT_EQ(answers[2], lifecycle::Transition::start());
+}
+
+// Without a login manager capture starts as on any unlocked screen, and the log says once why a
+// locked screen will not stop it.
+TEST(LifecyclePoll, NoLoginManagerLetsCaptureRunAndIsSaidOnce) {
+  FakeSessionLock lock;
+  lock.set_no_session();
+  FakeInputIdle idle(0.0);
+  lifecycle::Lifecycle machine(60'000);
+  machine.on(K::PermissionGranted);
+  bool locked = false;
+  std::once_flag told;
+  vesk_base::log::Capture log;
+  std::vector<lifecycle::Transition> answers;
+  for (std::int64_t now = 1000; now <= 3000; now += 500) {
+    for (Event e : poll(Probes{lock, idle, told}, now, 500, locked)) {
+      if (auto t = machine.on(e)) answers.push_back(*t);
+    }
+  }
+  EXPECT_EQ(answers, std::vector<lifecycle::Transition>{lifecycle::Transition::start()});
+  EXPECT_TRUE(machine.inhibitors().empty());
+  const auto records = log.records();
+  ASSERT_EQ(records.size(), 1U);
+  EXPECT_EQ(records[0].level, vesk_base::log::Level::warn);
+  EXPECT_EQ(records[0].message,
+            "lock detection unavailable: no login manager answers the lock query, so the screen counts as unlocked");
+
+  // A login manager that answers says nothing.
+  lock.set_locked(false);
+  std::once_flag fresh;
+  vesk_base::log::Capture quiet;
+  poll(Probes{lock, idle, fresh}, 3500, 500, locked);
+  EXPECT_TRUE(quiet.records().empty());
 }
 
 }  // namespace

@@ -78,6 +78,30 @@ TEST_F(WindowsX11, ListsWindowsFrontToBackWithTheirIdentity) {
   EXPECT_EQ(top->number, back);
 }
 
+// A title rule with a phrase beyond ASCII keeps out a terminal that titles itself in compound text,
+// as xterm does, and lets its neighbour through.
+TEST_F(WindowsX11, ATitleRuleBeyondAsciiMatchesACompoundTextTitle) {
+  const auto terminal = [&](const char* compound_title) {
+    return x_->create_window({.area = {0, 0, 400, 300},
+                              .legacy_title = std::string(compound_title),
+                              .legacy_title_type = "COMPOUND_TEXT",
+                              .class_instance = "xterm",
+                              .class_name = "XTerm"});
+  };
+  const std::uint32_t secret = terminal("Geheimnis \x1b%G\xe2\x80\x94\x1b%@ Tresor");
+  const std::uint32_t plain = terminal("parser.rs \x1b%G\xe2\x80\x94\x1b%@ kestrel-proxy");
+  const auto rules = std::make_shared<const vesk_store::blocklist::Blocklist>(
+      std::vector<vesk_store::blocklist::Rule>{{.pattern = "geheimnis \u2014 tresor", .allow = false, .builtin = false,
+                                                .kind = vesk_store::blocklist::RuleKind::window_title_substr}});
+  const auto excluded = exclusion::window_test(rules);
+  const WindowSnapshot s = snapshot(*source_);
+  ASSERT_EQ(s.windows.size(), 2u);
+  for (const auto& w : s.windows) {
+    ASSERT_TRUE(w.number == secret || w.number == plain);
+    EXPECT_EQ(excluded(w), w.number == secret) << w.title.value_or("(no title)");
+  }
+}
+
 TEST_F(WindowsX11, UntitledWindowsAndGoneWindows) {
   const std::uint32_t plain = x_->create_window({.area = {0, 0, 50, 50}, .class_name = "Plain"});
   const std::uint32_t gone = x_->create_window({.area = {0, 0, 50, 50}, .class_name = "Gone"});

@@ -7,8 +7,10 @@
 // is only kept fresh by a running loop would answer with stale focus and states.
 
 #include <atspi/atspi.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -219,6 +221,10 @@ std::string document_url(AtspiAccessible* document) {
 
 enum class Kind { system_wide, application, node };
 
+// Whether the process still runs (a process of another user counts). A window that names no process
+// (no _NET_WM_PID) has an application too, only not one whose tree could be looked up.
+bool process_exists(pid_t pid) { return pid <= 0 || ::kill(pid, 0) == 0 || errno == EPERM; }
+
 class AtspiElement final : public Element {
  public:
   AtspiElement(Kind kind, AtspiAccessible* object, int timeout_ms)
@@ -309,6 +315,12 @@ class AtspiElement final : public Element {
   AttributeReply application_attribute(std::string_view name) const {
     ErrorSlot error;
     if (name == kRole) return ok(std::string("AXApplication"));
+    if (object_ == nullptr) {
+      // A running application that publishes no tree (xterm, any X client without a toolkit
+      // bridge): it has no windows to match, as a macOS application without any has none.
+      if (name == kWindows) return ok(std::vector<ElementRef>{});
+      return name == kTitle ? no_value() : unsupported();
+    }
     if (name == kTitle) {
       GText title(atspi_accessible_get_name(object_, error.out()));
       if (error.error != nullptr) return failed(status_of(error.error));
@@ -424,7 +436,7 @@ class AtspiElement final : public Element {
   }
 
   Kind kind_;
-  AtspiAccessible* object_;  // owned reference; null for the system-wide element
+  AtspiAccessible* object_;  // owned reference; null for the system-wide element and a treeless application
   mutable std::atomic<int> timeout_ms_;
 };
 
@@ -465,7 +477,9 @@ class AtspiAccessibility final : public Accessibility {
         if (error.error != nullptr || static_cast<pid_t>(app_pid) != pid) continue;
         return ElementRef(std::make_shared<AtspiElement>(Kind::application, app.release(), kAtspiDefaultTimeoutMs));
       }
-      return ElementRef{};
+      // The bus answered and the application is not on it: it has no tree, unless it is gone.
+      if (!process_exists(pid)) return ElementRef{};
+      return ElementRef(std::make_shared<AtspiElement>(Kind::application, nullptr, kAtspiDefaultTimeoutMs));
     } catch (...) {
       return std::unexpected(Raised{});
     }

@@ -103,7 +103,8 @@ std::uint32_t TestServer::create_window(const TestWindowOptions& options) {
                                        options.area.height, 0, 0, options.color);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   if (options.title) set_text(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, *options.title);
-  if (options.legacy_title) set_text(d, w, XA_WM_NAME, XA_STRING, *options.legacy_title);
+  if (options.legacy_title)
+    set_text(d, w, XA_WM_NAME, XInternAtom(d, options.legacy_title_type.c_str(), False), *options.legacy_title);
   if (options.pid) {
     const long value = *options.pid;
     XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ enum AtomIndex : std::size_t {
   kClientListStacking,
   kWmName,
   kUtf8String,
+  kCompoundText,
   kWmPid,
   kGtkApplicationId,
   kKdeDesktopFile,
@@ -55,6 +57,7 @@ constexpr std::array<const char*, kAtomCount> kAtomNames = {
     "_NET_CLIENT_LIST_STACKING",
     "_NET_WM_NAME",
     "UTF8_STRING",
+    "COMPOUND_TEXT",
     "_NET_WM_PID",
     "_GTK_APPLICATION_ID",
     "_KDE_NET_WM_DESKTOP_FILE",
@@ -224,10 +227,8 @@ class X11WindowSource final : public WindowSource {
 
     if (auto name = read_property(c, w, atoms_[kWmName]); name && name->type == atoms_[kUtf8String]) {
       r.title = clean_utf8(name->text());
-    } else if (auto legacy = read_property(c, w, XA_WM_NAME)) {
-      if (legacy->type == XA_STRING) r.title = latin1_to_utf8(legacy->text());
-      else if (legacy->type == atoms_[kUtf8String]) r.title = clean_utf8(legacy->text());
-      else if (legacy->format == 8) r.title = clean_utf8(legacy->text());  // compound text: ASCII part reads
+    } else if (auto legacy = read_property(c, w, XA_WM_NAME); legacy && legacy->format == 8) {
+      r.title = legacy_text(*legacy);
     }
     if (auto pid = read_property(c, w, atoms_[kWmPid]); pid && pid->type == XA_CARDINAL && !pid->longs().empty())
       r.pid = static_cast<std::int64_t>(static_cast<std::uint32_t>(pid->longs()[0]));
@@ -259,6 +260,34 @@ class X11WindowSource final : public WindowSource {
     r.bounds = PixelRect{a.x, a.y, static_cast<std::uint32_t>(a.width + 2 * border),
                          static_cast<std::uint32_t>(a.height + 2 * border)};
     return r;
+  }
+
+  // A text property in the encoding its type names. Clients without _NET_WM_NAME (xterm, Xt and
+  // Motif programs) write WM_NAME as STRING, which is Latin-1, or, for anything beyond Latin-1, as
+  // COMPOUND_TEXT: ISO 2022 escapes that only Xlib's own conversion reads.
+  std::string legacy_text(const Property& p) {
+    if (p.type == XA_STRING) return latin1_to_utf8(p.text());
+    if (p.type == atoms_[kCompoundText]) {
+      if (auto text = compound_text_to_utf8(p)) return *text;
+    }
+    return clean_utf8(p.text());
+  }
+
+  // None when Xlib cannot convert it at all; characters it has no mapping for become its default.
+  std::optional<std::string> compound_text_to_utf8(const Property& p) {
+    XTextProperty property{};
+    property.value = const_cast<unsigned char*>(p.bytes.data());
+    property.encoding = p.type;
+    property.format = 8;
+    property.nitems = p.items;
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(connection_->get(), &property, &list, &count) < 0 || list == nullptr)
+      return std::nullopt;
+    std::unique_ptr<char*, decltype(&XFreeStringList)> owned(list, &XFreeStringList);
+    // The property holds one title; a NUL would start a second string, which is not read.
+    if (count < 1 || list[0] == nullptr) return std::string();
+    return clean_utf8(list[0]);
   }
 
   std::mutex mutex_;  // guards connection_ and atoms_: one reader of the server at a time

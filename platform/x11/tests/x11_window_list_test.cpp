@@ -1,13 +1,19 @@
 // Window records from a private Xvfb server, and process facts from /proc.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "vesk_platform/x11_connection.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_platform/x11_window_list.h"
+#include "vesk_testing/wait.h"
 
 namespace vesk_platform::x11 {
 namespace {
@@ -44,6 +50,69 @@ TEST_F(WindowListX11, ReadsWhatEachWindowSays) {
   EXPECT_EQ(r.bounds, (PixelRect{5, 6, 70, 80}));
   EXPECT_EQ(r.opacity, std::nullopt);
   EXPECT_EQ(r.kind, WindowKind::normal);
+}
+
+// Titles outside ASCII in each form a client may write them, with the bytes those clients write.
+TEST_F(WindowListX11, TitlesAreReadInTheEncodingTheirTypeNames) {
+  struct Case {
+    const char* what;
+    TestWindowOptions window;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"_NET_WM_NAME in UTF-8 comes before WM_NAME",
+       {.title = "parser.rs \u2014 kestrel-proxy", .legacy_title = "parser.rs - kestrel-proxy"},
+       "parser.rs \u2014 kestrel-proxy"},
+      {"WM_NAME as STRING is Latin-1", {.legacy_title = "Caf\xe9 cr\xe8me"}, "Caf\u00e9 cr\u00e8me"},
+      {"WM_NAME as UTF8_STRING", {.legacy_title = "na\u00efve \u00fcber", .legacy_title_type = "UTF8_STRING"},
+       "na\u00efve \u00fcber"},
+      // What xterm writes for this title in a UTF-8 locale: a UTF-8 segment between ESC % G and ESC % @.
+      {"WM_NAME as COMPOUND_TEXT with a UTF-8 segment",
+       {.legacy_title = "parser.rs \x1b%G\xe2\x80\x94\x1b%@ kestrel-proxy", .legacy_title_type = "COMPOUND_TEXT"},
+       "parser.rs \u2014 kestrel-proxy"},
+      {"WM_NAME as COMPOUND_TEXT in its initial Latin-1 right half",
+       {.legacy_title = "r\xe9sum\xe9.pdf", .legacy_title_type = "COMPOUND_TEXT"}, "r\u00e9sum\u00e9.pdf"},
+      {"WM_NAME as COMPOUND_TEXT with GB 2312 designated",
+       {.legacy_title = "\x1b$)A\xbc\xbe\xb6\xc8 plan", .legacy_title_type = "COMPOUND_TEXT"}, "\u5b63\u5ea6 plan"},
+  };
+  auto source = x11_window_source(*x_->name());
+  for (const Case& c : cases) {
+    TestWindowOptions options = c.window;
+    options.area = {0, 0, 40, 40};
+    const std::uint32_t id = x_->create_window(options);
+    auto list = source->windows();
+    ASSERT_TRUE(list) << c.what;
+    const auto found = std::find_if(list->begin(), list->end(), [&](const WindowRecord& r) { return r.id == id; });
+    ASSERT_NE(found, list->end()) << c.what;
+    EXPECT_EQ(found->title, c.title) << c.what;
+    x_->destroy_window(id);
+  }
+}
+
+// xterm itself, where it is installed, with a title beyond Latin-1 in a UTF-8 locale.
+TEST_F(WindowListX11, XtermTitleBeyondLatin1) {
+  if (std::system("command -v xterm >/dev/null 2>&1") != 0) GTEST_SKIP() << "xterm is not installed";
+  const std::string title = "parser.rs \u2014 kestrel-proxy";
+  const std::string command = "DISPLAY=" + *x_->name() + " LC_ALL=C.UTF-8 xterm -T '" + title +
+                              "' -e sleep 60 >/dev/null 2>&1 & echo $!";
+  std::unique_ptr<FILE, decltype(&::pclose)> started(::popen(command.c_str(), "r"), ::pclose);
+  ASSERT_TRUE(started);
+  long pid = 0;
+  ASSERT_EQ(std::fscanf(started.get(), "%ld", &pid), 1);
+  started.reset();
+  auto source = x11_window_source(*x_->name());
+  std::optional<std::string> seen;
+  const bool shown = vesk_testing::wait_until(
+      [&] {
+        auto list = source->windows();
+        for (const WindowRecord& r : list.value_or(std::vector<WindowRecord>{}))
+          if (r.class_name == "XTerm") seen = r.title;
+        return seen.has_value();
+      },
+      std::chrono::seconds(30));
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(seen, title);
 }
 
 TEST_F(WindowListX11, StackingListIsReadFrontToBack) {

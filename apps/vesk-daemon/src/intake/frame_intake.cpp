@@ -12,6 +12,7 @@
 
 #include "vesk_capture/exclusion.h"
 #include "vesk_capture/windows.h"
+#include "vesk_daemon/accessibility_bus.h"
 #include "vesk_daemon/capture_control/capture_control.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/ocr_queue/ocr_queue.h"
@@ -152,8 +153,9 @@ Result<void> FrameIntake::handle(Daemon& daemon, CaptureControl& capture, OcrQue
           told_unavailable_ = true;
           status_line(fmt::format(
               "accessibility unavailable ({}) — url_host rules cannot be enforced and no document is recorded. "
-              "Grant vesk Accessibility in System Settings > Privacy & Security.",
-              vesk_capture::ax::debug_name(document.error())));
+              "Switch the session's accessibility bus on: install at-spi2-core, run {} (or use your desktop's "
+              "assistive technologies switch), then log in again.",
+              vesk_capture::ax::debug_name(document.error()), kAccessibilityBusSwitch));
         }
       }
       if (rules->blocks_url()) return skip_for(SkipReason::policy_unavailable);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "vesk_base/channel.h"
@@ -15,18 +17,26 @@
 
 namespace vesk_capture::events {
 
-// What poll asks: the session's lock state and the time since the last input.
+// What poll asks: the session's lock state and the time since the last input; and the flag of the
+// one log line that says lock detection is unavailable.
 struct Probes {
   vesk_platform::session_lock::SessionLock& lock;
   vesk_platform::idle::InputIdle& idle;
+  std::once_flag& lock_unknown_told;
 };
 
 // The probes of this machine's session (logind and the X display of $DISPLAY), made on first use
 // and shared for the life of the process.
 Probes system_probes();
 
-// Whether the screen is locked. No session to ask counts as locked; a session that does not say
-// counts as unlocked.
+// The screen's lock state; none when it is unknown because no login manager answers the lock query
+// (an X session started without logind, a container).
+std::optional<bool> lock_state(vesk_platform::session_lock::SessionLock& lock);
+std::optional<bool> lock_state();
+
+// Whether the screen is locked. An unknown lock state counts as unlocked: a locked screen shows only
+// its locker, while taking it for locked would stop capture for good. A session that does not say
+// counts as unlocked too.
 bool screen_is_locked(vesk_platform::session_lock::SessionLock& lock);
 bool screen_is_locked();
 
@@ -34,7 +44,9 @@ bool screen_is_locked();
 std::int64_t idle_ms(double seconds) noexcept;
 
 // The events of one poll, in order: a lock change against `locked` (which is updated), Activity
-// when there was input within the last `window_ms` (at least 1 ms), and always a Tick.
+// when there was input within the last `window_ms` (at least 1 ms), and always a Tick. The first
+// poll that finds the lock state unknown says in the log, once per `lock_unknown_told`, that lock
+// detection is unavailable.
 std::vector<lifecycle::Event> poll(Probes probes, std::int64_t now_ms, std::int64_t window_ms, bool& locked);
 std::vector<lifecycle::Event> poll(std::int64_t now_ms, std::int64_t window_ms, bool& locked);
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <optional>
 
+#include "vesk_base/log.h"
 #include "vesk_capture/lifecycle_events.h"
 
 namespace vesk_capture::events {
@@ -13,14 +16,19 @@ using lifecycle::Event;
 Probes system_probes() {
   static const auto lock = vesk_platform::session_lock::logind_session_lock();
   static const auto idle = vesk_platform::idle::xscreensaver_idle();
-  return Probes{*lock, *idle};
+  static std::once_flag told;
+  return Probes{*lock, *idle, told};
 }
 
-bool screen_is_locked(vesk_platform::session_lock::SessionLock& lock) {
+std::optional<bool> lock_state(vesk_platform::session_lock::SessionLock& lock) {
   const auto session = lock.current_session();
-  if (!session) return true;
+  if (!session) return std::nullopt;
   return session->screen_is_locked.value_or(false);
 }
+
+std::optional<bool> lock_state() { return lock_state(system_probes().lock); }
+
+bool screen_is_locked(vesk_platform::session_lock::SessionLock& lock) { return lock_state(lock).value_or(false); }
 
 bool screen_is_locked() { return screen_is_locked(system_probes().lock); }
 
@@ -36,7 +44,14 @@ std::int64_t idle_ms(double seconds) noexcept {
 
 std::vector<Event> poll(Probes probes, std::int64_t now_ms, std::int64_t window_ms, bool& locked) {
   std::vector<Event> out;
-  const bool now_locked = screen_is_locked(probes.lock);
+  const std::optional<bool> state = lock_state(probes.lock);
+  if (!state) {
+    std::call_once(probes.lock_unknown_told, [] {
+      vesk_base::log::warn(
+          "lock detection unavailable: no login manager answers the lock query, so the screen counts as unlocked");
+    });
+  }
+  const bool now_locked = state.value_or(false);
   if (now_locked != locked) {
     locked = now_locked;
     out.emplace_back(now_locked ? Event::Kind::ScreenLocked : Event::Kind::ScreenUnlocked);

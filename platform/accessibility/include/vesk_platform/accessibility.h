@@ -106,7 +106,10 @@ class Accessibility {
 // AT-SPI 2 over the accessibility bus. Trusted when the session's accessibility bus says it is
 // enabled (org.a11y.Status.IsEnabled), since applications only publish their trees then. Calls are
 // serialised process-wide (libatspi is not thread-safe); an application element's calls wait at most
-// its messaging time-out. One instance serves the whole process.
+// its messaging time-out. A running application that publishes no tree (an X client without a
+// toolkit bridge, such as xterm) gets an application element without windows; no element is made
+// for a process that does not exist, or while the bus cannot be asked. One instance serves the
+// whole process.
 Accessibility& atspi_accessibility();
 
 // How long AT-SPI calls wait when an element sets no time-out of its own.

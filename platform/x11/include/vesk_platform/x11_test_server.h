@@ -18,7 +18,8 @@ struct TestWindowOptions {
   PixelRect area{};
   std::uint32_t color = 0xFFFFFF;  // 0xRRGGBB, the window's background
   std::optional<std::string> title{};  // _NET_WM_NAME
-  std::optional<std::string> legacy_title{};  // WM_NAME (Latin-1)
+  std::optional<std::string> legacy_title{};  // WM_NAME, these bytes as they stand
+  std::string legacy_title_type = "STRING";   // the type of WM_NAME: STRING (Latin-1), COMPOUND_TEXT, …
   std::optional<std::uint32_t> pid{};
   std::optional<std::string> class_instance{};
   std::optional<std::string> class_name{};

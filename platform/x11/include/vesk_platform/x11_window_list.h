@@ -21,7 +21,7 @@ enum class WindowKind {
 
 struct WindowRecord {
   std::uint32_t id = 0;                     // the client window
-  std::optional<std::string> title{};         // _NET_WM_NAME, else WM_NAME; UTF-8
+  std::optional<std::string> title{};         // _NET_WM_NAME, else WM_NAME by its type; UTF-8
   std::optional<std::int64_t> pid{};          // _NET_WM_PID
   std::optional<std::string> class_instance{};  // WM_CLASS, first string
   std::optional<std::string> class_name{};      // WM_CLASS, second string

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "vesk_daemon/error.h"
@@ -13,7 +14,7 @@ namespace vesk_daemon::cli::diagnostics {
 
 // What the report reads besides HOME, the socket and the database; tests give their own.
 struct DoctorSources {
-  std::function<bool()> screen_is_locked;
+  std::function<std::optional<bool>()> lock_state;  // none: no login manager answers the lock query
   std::function<std::int64_t()> now_ms;                               // wall clock
   std::function<std::chrono::steady_clock::time_point()> monotonic;  // times the session-start probe
 

@@ -23,10 +23,18 @@ bool is_stop_reason(std::string_view name) {
          reason == SkipReason::idle_stopped;
 }
 
+// Without a login manager nobody tells the daemon that the screen is locked.
+void print_lock_detection(const std::optional<bool>& lock_state, std::ostream& out) {
+  if (!lock_state)
+    out << "  lock detection unavailable \u2014 no login manager answers, so the screen counts as unlocked\n";
+}
+
 void print_unreachable(const DoctorSources& sources, const vesk_server::TransportError& error,
                        const std::filesystem::path& socket, std::ostream& out) {
   fmt::print(out, "  NOT reachable ({})\n  socket: {}\n", error.text(), socket.string());
-  if (!sources.screen_is_locked()) return;
+  const std::optional<bool> lock_state = sources.lock_state();
+  print_lock_detection(lock_state, out);
+  if (lock_state != true) return;
   out << "  the screen is locked \u2014 veskd waits for a UI session before it\n"
          "  opens the store, and binds this socket after that. Unlock and\n"
          "  it starts on its own; nothing is lost while it waits.\n";
@@ -42,6 +50,7 @@ void print_status(const DoctorSources& sources, const Response::Status& status, 
   fmt::print(out, "  screen recording {}   accessibility {}\n", status.screen_recording ? "yes" : "NO",
              status.accessibility ? "yes" : "NO");
   if (!status.accessibility) out << "    (no document URL is recorded and url_host rules cannot be enforced)\n";
+  print_lock_detection(sources.lock_state(), out);
   fmt::print(out, "  displays {}   frames {}   nodes {}\n", status.displays, status.frames, status.nodes);
   fmt::print(out,
              "\n\u2500\u2500 disk \u2500\u2500\n"

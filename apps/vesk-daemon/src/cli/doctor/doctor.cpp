@@ -11,7 +11,7 @@ namespace vesk_daemon::cli::diagnostics {
 
 DoctorSources DoctorSources::system() {
   return DoctorSources{
-      .screen_is_locked = [] { return vesk_capture::events::screen_is_locked(); },
+      .lock_state = [] { return vesk_capture::events::lock_state(); },
       .now_ms = [] { return vesk_daemon::now_ms(); },
       .monotonic = [] { return std::chrono::steady_clock::now(); },
   };
