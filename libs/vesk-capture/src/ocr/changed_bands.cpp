@@ -41,15 +41,22 @@ void flag_rows_of(const std::vector<PixelBox>& boxes, std::vector<bool>& flagged
 
 }  // namespace
 
-std::vector<Band> changed_bands(const GreyImage& before, const CgImage& now, const std::vector<PixelBox>& stale,
-                                std::uint32_t margin) {
+bool changed_within(const GreyImage& before, const GreyImage& now, const std::vector<Shift>& moves, const PixelBox& box) {
+  for (std::uint32_t y = box.top; y < std::min(box.bottom, now.height); ++y)
+    for (std::uint32_t x = box.left; x < std::min(box.right, now.width); ++x)
+      if (!seen_before(before, now, moves, x, y)) return true;
+  return false;
+}
+
+std::vector<Band> changed_bands(const GreyImage& before, const GreyImage& now, const std::vector<Shift>& moves,
+                                const std::vector<PixelBox>& stale, std::uint32_t margin) {
   assert(before.width == now.width && before.height == now.height);
   std::vector<bool> changed(now.height, false);
   for (std::uint32_t y = 0; y < now.height; ++y) {
-    const std::uint8_t* was = before.luma.data() + std::size_t{y} * before.width;
-    const std::uint8_t* row = now.bgra.data() + std::size_t{y} * now.bytes_per_row;
+    const std::size_t at = std::size_t{y} * now.width;
+    if (std::memcmp(before.luma.data() + at, now.luma.data() + at, now.width) == 0) continue;
     for (std::uint32_t x = 0; x < now.width; ++x) {
-      if (was[x] != stream::imp::luma(row + std::size_t{x} * 4)) {
+      if (!seen_before(before, now, moves, x, y)) {
         changed[y] = true;
         break;
       }

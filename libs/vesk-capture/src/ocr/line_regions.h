@@ -51,6 +51,7 @@ bool same_pixels(const GreyImage& before, const stream::imp::CgImage& now, const
 // Paints `box` in the colour that most pixels just outside it have: the line disappears into its
 // background.
 void blank(stream::imp::CgImage& image, const PixelBox& box);
+void blank(GreyImage& image, const PixelBox& box);
 
 // Puts `line` into `lines` (in reading order) where it reads: before the first line below it in
 // its column (lines whose horizontal extent overlaps it), after the last one above it there, and

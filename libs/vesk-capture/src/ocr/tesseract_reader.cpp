@@ -11,6 +11,7 @@
 
 #include "line_regions.h"
 #include "vesk_base/log.h"
+#include "vesk_base/unicode.h"
 
 namespace vesk_capture::ocr::imp {
 
@@ -104,6 +105,9 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
     // Tesseract ends every line with a line break of its own, and the last line of a paragraph
     // with two; none of them is part of the text read.
     while (!text.empty() && text.back() == '\n') text.pop_back();
+    // A "line" with no text is no line: Tesseract reports one over a picture or a whole light
+    // window, and its box would hide the lines under it from what is done with the reading.
+    if (vesk_base::unicode::is_blank(text)) continue;
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
     float least = 100.0f;
