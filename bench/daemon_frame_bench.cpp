@@ -87,7 +87,7 @@ void BM_DaemonFrame(benchmark::State& state) {
 
   vesk_bench::BenchStore bench("daemon-frame-bench", kNow);
   const auto segment = bench.open_display_segment(kNow, kNow);
-  auto engine = vesk_capture::ocr::reusing_engine(vesk_capture::ocr::screen_engine());
+  auto engine = vesk_capture::ocr::frame_engine();
   // The models load and the first screen is read whole before the daemon settles.
   check(vesk_capture::ocr::imp::recognize_with(*engine, before.image, vesk_capture::ocr::kDefaultMinTextHeight)
             .has_value(),

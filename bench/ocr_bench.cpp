@@ -1,6 +1,7 @@
 // Text recognition: CPU per frame and character accuracy on a fixed set of rendered screens
-// (ocr_screens.h) with the engine the daemon uses; a screen of which a few lines changed since the
-// last frame read; and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
+// (ocr_screens.h) with the screen engine, on one thread and split between two; a screen of which a
+// few lines changed since the last frame read, and one that scrolled by a line, with the daemon's
+// engine; and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
 // and English alone.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
+#include "vesk_capture/ocr_two_readers.h"
 #include "ocr_screens.h"
 
 namespace {
@@ -80,6 +82,10 @@ using EngineMaker = std::unique_ptr<vesk_capture::ocr::Engine> (*)();
 // The three models on every line, in one pass: how screens were read before the screen engine.
 std::unique_ptr<vesk_capture::ocr::Engine> one_pass() { return vesk_capture::ocr::tesseract_engine(); }
 std::unique_ptr<vesk_capture::ocr::Engine> screen() { return vesk_capture::ocr::screen_engine(); }
+// The screen engine on two threads, as the daemon reads a whole screen.
+std::unique_ptr<vesk_capture::ocr::Engine> two() {
+  return vesk_capture::ocr::two_readers(vesk_capture::ocr::screen_engine(), vesk_capture::ocr::screen_engine());
+}
 
 // CPU of one recognition of each screen of the fixed set, read afresh (the engine runs on this
 // thread alone), and the character accuracy of what it read.
@@ -99,35 +105,52 @@ void BM_OcrScreen(benchmark::State& state, std::size_t index, EngineMaker make) 
   state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(screen, *lines);
 }
 
-// The English screen, then the same with 3 of its lines changed, in turn: what each frame after
-// the first costs when most lines are as they were.
-void BM_OcrThreeChangedLines(benchmark::State& state) {
-  using namespace vesk_bench::ocr;
-  const Style style{"DejaVu Sans", 18};
-  const Screen before = draw("english", style, lines_of(kEnglishWords, 60, 95, " ", 1));
-  const Screen after = with_changed_lines(before, style, {5, 17, 30}, 99);
-  auto engine = vesk_capture::ocr::reusing_engine(vesk_capture::ocr::screen_engine());
+// `before` and `after` read in turn with the daemon's engine, after `before` once: what each frame
+// after the first costs.
+void alternate(benchmark::State& state, const vesk_bench::ocr::Screen& before, const vesk_bench::ocr::Screen& after) {
+  auto engine = vesk_capture::ocr::frame_engine();
   vesk_capture::ocr::imp::recognize_with(*engine, before.image, 0.005f);
   double accuracy = 1.0;
   bool flip = true;
   for (auto _ : state) {
-    const Screen& screen = flip ? after : before;
+    const vesk_bench::ocr::Screen& screen = flip ? after : before;
     auto lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
     if (!lines) {
       state.SkipWithError("recognition failed");
       return;
     }
-    accuracy = std::min(accuracy, character_accuracy(screen, *lines));
+    accuracy = std::min(accuracy, vesk_bench::ocr::character_accuracy(screen, *lines));
     flip = !flip;
   }
   state.counters["accuracy"] = accuracy;
 }
+
+// The English screen, then the same with 3 of its lines changed, in turn: most lines are as they
+// were.
+void BM_OcrThreeChangedLines(benchmark::State& state) {
+  using namespace vesk_bench::ocr;
+  const Style style{"DejaVu Sans", 18};
+  const Screen before = draw("english", style, lines_of(kEnglishWords, 60, 95, " ", 1));
+  alternate(state, before, with_changed_lines(before, style, {5, 17, 30}, 99));
+}
 BENCHMARK(BM_OcrThreeChangedLines)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
+
+// A log of 41 lines scrolled by one line and back, in turn: each frame brings one new line (at the
+// bottom, or at the top on the way back) and moves the other 40.
+void BM_OcrScrolledByOneLine(benchmark::State& state) {
+  using namespace vesk_bench::ocr;
+  const Style style{"DejaVu Sans", 18};
+  auto lines = lines_of(kEnglishWords, 42, 95, " ", 1);
+  alternate(state, draw("english", style, {lines.begin(), lines.end() - 1}),
+            draw("english", style, {lines.begin() + 1, lines.end()}));
+}
+BENCHMARK(BM_OcrScrolledByOneLine)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
 
 const bool registered = [] {
   const char* names[] = {"english", "simplified", "traditional", "mixed", "code", "small", "typical"};
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    for (const auto& [engine, make] : {std::pair{"screen", &screen}, std::pair{"one_pass", &one_pass}}) {
+    for (const auto& [engine, make] :
+         {std::pair{"screen", &screen}, std::pair{"one_pass", &one_pass}, std::pair{"two_readers", &two}}) {
       benchmark::RegisterBenchmark((std::string("BM_OcrScreen/") + names[i] + "/" + engine).c_str(), BM_OcrScreen,
                                    i, make)
           ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "vesk_capture/ocr.h"
@@ -16,17 +17,19 @@ namespace vesk_capture::ocr::test_engines {
 
 using stream::imp::CgImage;
 
-// Passes images to `inner` and keeps what it was given and what it answered.
+// Passes images to `inner` and keeps what it was given, on which thread, and what it answered.
 class Recording final : public Engine {
  public:
   explicit Recording(Engine& inner) : inner_(inner) {}
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     images.push_back(image);
+    threads.push_back(std::this_thread::get_id());
     auto lines = inner_.run(image);
     answers.push_back(lines);
     return lines;
   }
   std::vector<CgImage> images;
+  std::vector<std::thread::id> threads;  // where each was read
   std::vector<std::optional<std::vector<Observation>>> answers;
 
  private:

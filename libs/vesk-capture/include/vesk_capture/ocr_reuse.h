@@ -21,4 +21,8 @@ namespace vesk_capture::ocr {
 // and a page on which `inner` failed is forgotten. For one thread at a time.
 std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner);
 
+// The engine `imp::recognize` keeps for each thread: two screen engines (ocr_tesseract.h), the
+// second on a thread of its own (ocr_two_readers.h), taking over the lines that stand.
+std::unique_ptr<Engine> frame_engine();
+
 }  // namespace vesk_capture::ocr

@@ -90,11 +90,9 @@ class ReusingEngine final : public Engine {
       rest_.bytes_per_row = image.bytes_per_row;
       rest_.bgra.assign(image.bgra.begin(), image.bgra.end());
       for (const Observation& line : kept) imp::blank(rest_, imp::box_of(line, image.width, image.height, 1));
-      imp::stack_rows(rest_, bands, stack_);
-      auto fresh = inner_->run(stack_);
+      auto fresh = read_rows(rest_, bands);
       if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
       for (Observation& line : *fresh) {
-        line = imp::placed_back(std::move(line), bands, image.height);
         imp::blank(blanked, imp::box_of(line, image.width, image.height, 1));
         imp::insert_in_reading_order(kept, std::move(line));
       }
@@ -111,6 +109,15 @@ class ReusingEngine final : public Engine {
     imp::GreyImage blanked;
     blank_lines(now_, *lines, blanked);
     remember(Page{now_, std::move(blanked), *lines});
+    return lines;
+  }
+
+  // The lines on `bands` of `page`, stacked and read, with their boxes on the page.
+  std::optional<std::vector<Observation>> read_rows(const CgImage& page, const std::vector<imp::Band>& bands) {
+    imp::stack_rows(page, bands, stack_);
+    auto lines = inner_->run(stack_);
+    if (lines)
+      for (Observation& line : *lines) line = imp::placed_back(std::move(line), bands, page.height);
     return lines;
   }
 
