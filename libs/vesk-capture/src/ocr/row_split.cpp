@@ -2,7 +2,9 @@
 
 #include "row_split.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <limits>
 
 namespace vesk_capture::ocr::imp {
@@ -28,14 +30,28 @@ std::size_t changes_in_row(const stream::imp::CgImage& image, std::uint32_t y) {
 std::optional<RowSplit> split_rows(const stream::imp::CgImage& image, std::uint32_t margin) {
   const std::uint32_t height = image.height;
   if (image.width == 0 || height < 8 * margin) return std::nullopt;
-  std::uint32_t cut = height / 2;
-  std::size_t fewest = std::numeric_limits<std::size_t>::max();
-  for (std::uint32_t y = height / 3; y <= 2 * height / 3; ++y) {
-    const std::size_t changes = changes_in_row(image, y);
-    const auto off = [&](std::uint32_t row) { return std::abs(static_cast<std::int64_t>(row) - height / 2); };
-    if (changes < fewest || (changes == fewest && off(y) < off(cut))) cut = y, fewest = changes;
+  // The quietest rows of the middle third: between lines, as a rule.
+  const std::uint32_t from = height / 3, to = 2 * height / 3;
+  std::vector<std::size_t> changes(to - from);
+  for (std::uint32_t y = from; y < to; ++y) changes[y - from] = changes_in_row(image, y);
+  const std::size_t fewest = *std::min_element(changes.begin(), changes.end());
+  // The widest run of them, nearest the middle, cut through its middle: the lines on either side
+  // keep as much of the gap between them as they can.
+  std::uint32_t best_start = 0, best_length = 0, best_off = 0;
+  for (std::uint32_t i = 0; i < changes.size();) {
+    if (changes[i] != fewest) {
+      ++i;
+      continue;
+    }
+    std::uint32_t j = i;
+    while (j < changes.size() && changes[j] == fewest) ++j;
+    const std::uint32_t length = j - i;
+    const auto off = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(from + (i + j) / 2) - height / 2));
+    if (length > best_length || (length == best_length && off < best_off)) best_start = i, best_length = length, best_off = off;
+    i = j;
   }
-  return RowSplit{.upper = Band{0, std::min(height, cut + margin)}, .lower = Band{cut - margin, height}, .cut = cut};
+  const std::uint32_t cut = from + best_start + best_length / 2;
+  return RowSplit{.upper = Band{0, cut}, .lower = Band{cut, height}, .cut = cut};
 }
 
 }  // namespace vesk_capture::ocr::imp

@@ -1,6 +1,6 @@
 #pragma once
-// Where an image is split between two readers: at a quiet row near its middle, so that no line is
-// cut, with rows shared around the cut for the recogniser to see the lines beside it whole.
+// Where an image is split between two readers: in the middle of the widest gap between lines near
+// its middle, so that no line is cut and the lines on either side keep rows of margin.
 
 #include <cstdint>
 #include <optional>
@@ -14,14 +14,13 @@ namespace vesk_capture::ocr::imp {
 struct RowSplit {
   Band upper;
   Band lower;
-  // A line read in the upper rows stands there when its middle is above this row, one read in the
-  // lower rows when its middle is not: the two share rows around it.
+  // Where they meet: a line read on either belongs to the side its middle lies on.
   std::uint32_t cut = 0;
 };
 
-// The rows of `image` in two of about the same height, sharing `margin` rows on each side of the
-// quietest row of its middle third (the one with fewest changes of luma); none when the image has
-// fewer than eight margins of rows, too few for two readers to pay.
+// The rows of `image` in two of about the same height, cut through the middle of the widest run
+// of the quietest rows of its middle third (those with fewest changes of luma); none when the
+// image has fewer than eight `margin`s of rows, too few for two readers to pay.
 std::optional<RowSplit> split_rows(const stream::imp::CgImage& image, std::uint32_t margin);
 
 // Whether `line` (its box on the whole image of `height` rows) stands on the side of the cut it
