@@ -69,13 +69,13 @@ class ScreenEngine final : public Engine {
 
     // The page again in all three languages, with the lines English read blanked out. A line read
     // there in pieces is one line.
-    std::vector<std::size_t> routed;
+    const std::vector<std::size_t> routed = imp::lines_read_again(*english);
     std::size_t other_script = 0;
     CgImage rest = image;
-    for (std::size_t i = 0; i < english->size(); ++i) {
+    for (std::size_t i = 0, r = 0; i < english->size(); ++i) {
       const ReadLine& line = (*english)[i];
-      if (imp::needs_second_reading(line)) {
-        routed.push_back(i);
+      if (r < routed.size() && routed[r] == i) {
+        ++r;
         if (imp::read_as_other_script(line)) ++other_script;
       } else {
         imp::blank(rest, imp::box_of(line.observation, image.width, image.height, 1));
