@@ -1,7 +1,6 @@
 // Text recognition: CPU per frame and character accuracy on a fixed set of rendered screens
-// (ocr_screens.h) with the screen engine, on one thread and split between two; a screen of which a
-// few lines changed since the last frame read, and one that scrolled by a line, with the daemon's
-// engine; and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
+// (ocr_screens.h) with the screen engine; a screen of which a few lines changed since the last
+// frame read, and one that scrolled by a line, with the daemon's engine (two readers); and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
 // and English alone.
 
 #include <benchmark/benchmark.h>
@@ -14,7 +13,6 @@
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
-#include "vesk_capture/ocr_two_readers.h"
 #include "ocr_screens.h"
 
 namespace {
@@ -82,10 +80,6 @@ using EngineMaker = std::unique_ptr<vesk_capture::ocr::Engine> (*)();
 // The three models on every line, in one pass: how screens were read before the screen engine.
 std::unique_ptr<vesk_capture::ocr::Engine> one_pass() { return vesk_capture::ocr::tesseract_engine(); }
 std::unique_ptr<vesk_capture::ocr::Engine> screen() { return vesk_capture::ocr::screen_engine(); }
-// The screen engine on two threads, as the daemon reads a whole screen.
-std::unique_ptr<vesk_capture::ocr::Engine> two() {
-  return vesk_capture::ocr::two_readers(vesk_capture::ocr::screen_engine(), vesk_capture::ocr::screen_engine());
-}
 
 // CPU of one recognition of each screen of the fixed set, read afresh (the engine runs on this
 // thread alone), and the character accuracy of what it read.
@@ -149,8 +143,7 @@ BENCHMARK(BM_OcrScrolledByOneLine)->Unit(benchmark::kMillisecond)->Iterations(4)
 const bool registered = [] {
   const char* names[] = {"english", "simplified", "traditional", "mixed", "code", "small", "typical"};
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    for (const auto& [engine, make] :
-         {std::pair{"screen", &screen}, std::pair{"one_pass", &one_pass}, std::pair{"two_readers", &two}}) {
+    for (const auto& [engine, make] : {std::pair{"screen", &screen}, std::pair{"one_pass", &one_pass}}) {
       benchmark::RegisterBenchmark((std::string("BM_OcrScreen/") + names[i] + "/" + engine).c_str(), BM_OcrScreen,
                                    i, make)
           ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,5 @@
-// Two readers for the rows of one frame: the second on a thread of its own, each given about half
-// the rows, together reading what one reader reads.
+// Two readers for the rows of one frame read again: the second on a thread of its own, each given
+// about half the rows, together reading what one reader reads.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
-#include "vesk_capture/ocr_two_readers.h"
 
 namespace vesk_capture::ocr {
 namespace {
@@ -49,10 +48,10 @@ class OcrTwoReaders : public test_engines::EnglishSuite {
   static inline Engine* other_ = nullptr;
 };
 
-// A whole page, then (lines taken over) one on which lines changed above and below the middle: the
-// two readers each read part of the rows, the second on a thread of its own, and the lines come out
-// as one reader reads them, in the same order and places.
-TEST_F(OcrTwoReaders, ReadAPageAsOneReaderDoes) {
+// A page read whole by the first reader alone, then the same with lines changed above and below
+// the middle: the two readers each read the rows of one, the second on a thread of its own, and
+// the lines come out as one reader reads the page, in the same order and places.
+TEST_F(OcrTwoReaders, ReadTheRowsOfAFrameAsOneReaderDoes) {
   const std::vector<std::string> before = {"MEETING NOTES FOR MONDAY", "REVIEW THE BUDGET", "CALL THE CUSTOMER",
                                            "BOOK THE ROOM",            "SHIP THE RELEASE",  "CLOSE THE TICKET",
                                            "WRITE THE REPORT",         "PLAN THE SPRINT"};
@@ -63,31 +62,30 @@ TEST_F(OcrTwoReaders, ReadAPageAsOneReaderDoes) {
   auto second = std::make_unique<Recording>(*other_);
   const Recording& one = *first;
   const Recording& two = *second;
-  auto engine = reusing_engine(two_readers(std::move(first), std::move(second)));
-  for (const std::vector<std::string>* texts : {&before, static_cast<const std::vector<std::string>*>(&after)}) {
-    SCOPED_TRACE(texts == &before ? "whole page" : "two lines changed");
-    const CgImage image = render(kWidth, kHeight, page(*texts));
-    auto read = engine->run(image);
-    auto whole = english_->run(image);
-    ASSERT_TRUE(read && whole);
-    ASSERT_EQ(read->size(), whole->size());
-    for (std::size_t i = 0; i < read->size(); ++i) {
-      EXPECT_EQ((*read)[i].text, (*whole)[i].text) << i;
-      EXPECT_NEAR((*read)[i].x, (*whole)[i].x, 2.0 / kWidth) << i;
-      EXPECT_NEAR((*read)[i].y, (*whole)[i].y, 2.0 / kHeight) << i;
-      EXPECT_NEAR((*read)[i].h, (*whole)[i].h, 2.0 / kHeight) << i;
-    }
-    ASSERT_FALSE(one.images.empty());
-    ASSERT_FALSE(two.images.empty());
-    EXPECT_EQ(one.images.size(), two.images.size());
-    // Each had part of the rows, not all of them.
-    EXPECT_LT(one.images.back().height, image.height * 3 / 4);
-    EXPECT_LT(two.images.back().height, image.height * 3 / 4);
-    EXPECT_FALSE(one.answers.back()->empty());
-    EXPECT_FALSE(two.answers.back()->empty());
-    EXPECT_EQ(one.threads.back(), std::this_thread::get_id());
-    EXPECT_NE(two.threads.back(), std::this_thread::get_id());
+  auto engine = reusing_engine(std::move(first), std::move(second));
+  ASSERT_TRUE(engine->run(render(kWidth, kHeight, page(before))));
+  EXPECT_EQ(one.images.size(), 1u);
+  EXPECT_TRUE(two.images.empty());
+
+  const CgImage image = render(kWidth, kHeight, page(after));
+  auto read = engine->run(image);
+  auto whole = english_->run(image);
+  ASSERT_TRUE(read && whole);
+  ASSERT_EQ(read->size(), whole->size());
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    EXPECT_EQ((*read)[i].text, (*whole)[i].text) << i;
+    EXPECT_NEAR((*read)[i].x, (*whole)[i].x, 2.0 / kWidth) << i;
+    EXPECT_NEAR((*read)[i].y, (*whole)[i].y, 2.0 / kHeight) << i;
+    EXPECT_NEAR((*read)[i].h, (*whole)[i].h, 2.0 / kHeight) << i;
   }
+  ASSERT_EQ(one.images.size(), 2u);
+  ASSERT_EQ(two.images.size(), 1u);
+  // One changed line each.
+  ASSERT_TRUE(one.answers.back() && two.answers.back());
+  EXPECT_EQ(one.answers.back()->size(), 1u);
+  EXPECT_EQ(two.answers.back()->size(), 1u);
+  EXPECT_EQ(one.threads.back(), std::this_thread::get_id());
+  EXPECT_NE(two.threads.back(), std::this_thread::get_id());
 }
 
 // Fails once, as a script says: with nothing, or by raising.
@@ -108,9 +106,11 @@ class FailingOnce final : public Engine {
 };
 
 // When either reader fails, the frame has no reading (never half of one); the next frame is read
-// whole by both.
+// whole.
 TEST_F(OcrTwoReaders, AFailureOfEitherIsTheFramesFailure) {
-  const CgImage image = render(kWidth, kHeight, page({"HELLO WORLD", "QUICK BROWN FOX", "JUMPS OVER", "THE LAZY DOG"}, 150));
+  const std::vector<std::string> texts = {"HELLO WORLD", "QUICK BROWN FOX", "JUMPS OVER", "THE LAZY DOG"};
+  const CgImage before = render(kWidth, kHeight, page(texts, 150));
+  const CgImage after = render(kWidth, kHeight, page({"HELLO THERE", "QUICK BROWN FOX", "JUMPS OVER", "THE LAZY CAT"}, 150));
   struct Case {
     const char* name;
     bool second_fails;
@@ -119,12 +119,21 @@ TEST_F(OcrTwoReaders, AFailureOfEitherIsTheFramesFailure) {
   for (const Case& c : {Case{"first gives nothing", false, false}, Case{"second gives nothing", true, false},
                         Case{"first raises", false, true}, Case{"second raises", true, true}}) {
     SCOPED_TRACE(c.name);
-    auto failing = std::make_unique<FailingOnce>(c.second_fails ? *other_ : *english_, c.raise);
-    auto sound = std::make_unique<Recording>(c.second_fails ? *english_ : *other_);
-    auto engine = c.second_fails ? two_readers(std::move(sound), std::move(failing))
-                                 : two_readers(std::move(failing), std::move(sound));
-    EXPECT_FALSE(imp::recognize_with(*engine, image, kDefaultMinTextHeight));
-    auto again = imp::recognize_with(*engine, image, kDefaultMinTextHeight);
+    // Each reader over a model of its own: one Tesseract engine is not read from two threads.
+    auto engine = c.second_fails ? reusing_engine(std::make_unique<Recording>(*english_),
+                                                  std::make_unique<FailingOnce>(*other_, c.raise))
+                                 : reusing_engine(std::make_unique<FailingOnce>(*english_, c.raise),
+                                                  std::make_unique<Recording>(*other_));
+    // The first reader reads whole pages alone: its failure is on the first page, the second's on
+    // the changed rows of the next.
+    if (!c.second_fails) {
+      EXPECT_FALSE(imp::recognize_with(*engine, before, kDefaultMinTextHeight));
+    }
+    ASSERT_TRUE(imp::recognize_with(*engine, before, kDefaultMinTextHeight));
+    if (c.second_fails) {
+      EXPECT_FALSE(imp::recognize_with(*engine, after, kDefaultMinTextHeight));
+    }
+    auto again = imp::recognize_with(*engine, after, kDefaultMinTextHeight);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), 4u);
   }

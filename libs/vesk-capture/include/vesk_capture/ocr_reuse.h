@@ -19,10 +19,14 @@ namespace vesk_capture::ocr {
 // several displays handed over in turn each find their own. Each image is compared with the page of
 // its size on which most lines stand, in place or moved; an image with no page of its size is read whole by `inner`,
 // and a page on which `inner` failed is forgotten. For one thread at a time.
-std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner);
+// With `second`, the rows of a frame read again are split at a band's edge between `inner`, on the
+// calling thread, and `second`, on a thread of the engine's own, when there are rows enough for
+// both: about half the time for about the same CPU. An image read whole is read by `inner` alone
+// (split, a page is laid out worse).
+std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second = nullptr);
 
 // The engine `imp::recognize` keeps for each thread: two screen engines (ocr_tesseract.h), the
-// second on a thread of its own (ocr_two_readers.h), taking over the lines that stand.
+// second on a thread of its own, taking over the lines that stand.
 std::unique_ptr<Engine> frame_engine();
 
 }  // namespace vesk_capture::ocr

@@ -72,6 +72,20 @@ std::vector<Band> bands_around(const std::vector<PixelBox>& boxes, std::uint32_t
   return bands_of_rows(flagged, margin);
 }
 
+std::size_t split_between(const std::vector<Band>& bands, std::uint32_t margin) {
+  std::uint32_t total = 0;
+  for (const Band& band : bands) total += band.bottom - band.top;
+  if (bands.size() < 2 || total < 8 * margin) return 0;
+  std::size_t best = 1;
+  std::uint32_t above = 0, best_off = total;
+  for (std::size_t k = 1; k < bands.size(); ++k) {
+    above += bands[k - 1].bottom - bands[k - 1].top;
+    const std::uint32_t off = above > total - above ? above - (total - above) : (total - above) - above;
+    if (off < best_off) best = k, best_off = off;
+  }
+  return best;
+}
+
 void stack_rows(const CgImage& image, const std::vector<Band>& bands, CgImage& out) {
   std::uint32_t height = 0;
   for (const Band& band : bands) height += band.bottom - band.top;

@@ -54,6 +54,11 @@ std::vector<Band> changed_bands(const GreyImage& before, const GreyImage& now, c
 // bands that touch are one. Top to bottom.
 std::vector<Band> bands_around(const std::vector<PixelBox>& boxes, std::uint32_t height, std::uint32_t margin);
 
+// Where `bands` are split between two readers: the index of the first band of the second, so that
+// both have about as many rows; 0 (no split) when there is one band, or fewer rows than eight
+// `margin`s, too few for two readers to pay.
+std::size_t split_between(const std::vector<Band>& bands, std::uint32_t margin);
+
 // The rows of `bands` of `image`, one under another, as one image of the same width, in `out`
 // (whose memory is reused).
 void stack_rows(const stream::imp::CgImage& image, const std::vector<Band>& bands, stream::imp::CgImage& out);

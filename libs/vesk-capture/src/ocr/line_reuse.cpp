@@ -11,6 +11,7 @@
 #include "changed_bands.h"
 #include "line_moves.h"
 #include "line_regions.h"
+#include "second_reader.h"
 
 namespace vesk_capture::ocr {
 
@@ -40,7 +41,8 @@ void blank_lines(const imp::GreyImage& grey, const std::vector<Observation>& lin
 
 class ReusingEngine final : public Engine {
  public:
-  explicit ReusingEngine(std::unique_ptr<Engine> inner) : inner_(std::move(inner)) {}
+  ReusingEngine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second)
+      : inner_(std::move(inner)), second_(second ? std::make_unique<imp::SecondReader>(std::move(second)) : nullptr) {}
 
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     imp::grey_into(image, now_);
@@ -112,13 +114,44 @@ class ReusingEngine final : public Engine {
     return lines;
   }
 
-  // The lines on `bands` of `page`, stacked and read, with their boxes on the page.
+  // The lines on `bands` of `page`, stacked and read, with their boxes on the page: split between
+  // the two readers, at a band's edge, when there is a second one and rows enough for both.
   std::optional<std::vector<Observation>> read_rows(const CgImage& page, const std::vector<imp::Band>& bands) {
-    imp::stack_rows(page, bands, stack_);
-    auto lines = inner_->run(stack_);
-    if (lines)
-      for (Observation& line : *lines) line = imp::placed_back(std::move(line), bands, page.height);
-    return lines;
+    const std::size_t cut = second_ ? imp::split_between(bands, imp::band_margin(page.height)) : 0;
+    if (cut == 0) {
+      imp::stack_rows(page, bands, stack_);
+      auto lines = inner_->run(stack_);
+      if (lines)
+        for (Observation& line : *lines) line = imp::placed_back(std::move(line), bands, page.height);
+      return lines;
+    }
+    const std::vector<imp::Band> upper(bands.begin(), bands.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<imp::Band> lower(bands.begin() + static_cast<std::ptrdiff_t>(cut), bands.end());
+    imp::stack_rows(page, upper, stack_);
+    imp::stack_rows(page, lower, lower_stack_);
+    second_->start(lower_stack_);
+    // The second reader is waited for whatever this one does: it reads from this engine's buffer.
+    struct Collect {
+      imp::SecondReader& reader;
+      bool done = false;
+      ~Collect() {
+        if (done) return;
+        try {
+          reader.wait();
+        } catch (...) {
+          // What it raised goes with the failure already on its way.
+        }
+      }
+    } collect{*second_};
+    auto upper_lines = inner_->run(stack_);
+    collect.done = true;
+    auto lower_lines = second_->wait();
+    if (!upper_lines || !lower_lines) return std::nullopt;
+    std::vector<Observation> out;
+    for (Observation& line : *upper_lines) out.push_back(imp::placed_back(std::move(line), upper, page.height));
+    for (Observation& line : *lower_lines)
+      imp::insert_in_reading_order(out, imp::placed_back(std::move(line), lower, page.height));
+    return out;
   }
 
   void remember(Page page) {
@@ -130,13 +163,16 @@ class ReusingEngine final : public Engine {
   std::deque<Page> pages_;  // the most recently read first
   imp::GreyImage now_;      // the luma of the image being read
   CgImage rest_;            // the image with the lines found blanked out
-  CgImage stack_;           // the rows of `rest_` read again
+  CgImage stack_;           // the rows of `rest_` read again (by `inner_`)
+  CgImage lower_stack_;     // the rows of `rest_` read by `second_`
+  // Declared last, so that it goes first: it may be reading `lower_stack_`.
+  std::unique_ptr<imp::SecondReader> second_;
 };
 
 }  // namespace
 
-std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner) {
-  return std::make_unique<ReusingEngine>(std::move(inner));
+std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second) {
+  return std::make_unique<ReusingEngine>(std::move(inner), std::move(second));
 }
 
 }  // namespace vesk_capture::ocr

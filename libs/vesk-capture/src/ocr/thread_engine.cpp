@@ -5,11 +5,10 @@
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
-#include "vesk_capture/ocr_two_readers.h"
 
 namespace vesk_capture::ocr {
 
-std::unique_ptr<Engine> frame_engine() { return reusing_engine(two_readers(screen_engine(), screen_engine())); }
+std::unique_ptr<Engine> frame_engine() { return reusing_engine(screen_engine(), screen_engine()); }
 
 namespace imp {
 
