@@ -2,12 +2,15 @@
 
 #include "tesseract_reader.h"
 
+#include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <mutex>
+#include <string_view>
 
 #include "line_regions.h"
 #include "vesk_base/log.h"
@@ -36,6 +39,20 @@ class OneThreadTeams {
   int saved_;
 };
 
+// Leptonica's messages (it complains, for one, of the bounds of pictures Tesseract finds at an
+// image's edge) would land on standard error outside the log's line format: they go to the log, at
+// the debug level, as its other diagnostics do.
+void route_library_messages() {
+  static std::once_flag routed;
+  std::call_once(routed, [] {
+    leptSetStderrHandler([](const char* text) {
+      std::string_view message = text != nullptr ? text : "";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.remove_suffix(1);
+      vesk_base::log::debug("text recognition library message", {{"text", std::string(message)}});
+    });
+  });
+}
+
 struct TextDelete {
   void operator()(char* text) const noexcept { delete[] text; }
 };
@@ -57,6 +74,7 @@ TesseractReader::~TesseractReader() {
 
 bool TesseractReader::start() {
   if (api_) return true;
+  route_library_messages();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   // Tesseract's own diagnostics would otherwise land in the daemon's log stream.
   api->SetVariable("debug_file", "/dev/null");
