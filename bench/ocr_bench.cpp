@@ -140,6 +140,25 @@ void BM_OcrScrolledByOneLine(benchmark::State& state) {
 }
 BENCHMARK(BM_OcrScrolledByOneLine)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
 
+// The Simplified Chinese screen read right after an English one (the engine last read English):
+// what a first frame of a Chinese screen costs, against one pass in the three languages.
+void BM_OcrChineseAfterEnglish(benchmark::State& state) {
+  static const std::vector<vesk_bench::ocr::Screen> screens = vesk_bench::ocr::fixed_set();
+  const auto& english = screens[0];
+  const auto& simplified = screens[1];
+  auto engine = vesk_capture::ocr::screen_engine();
+  vesk_capture::ocr::imp::recognize_with(*engine, simplified.image, 0.005f);  // loads the models
+  std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vesk_capture::ocr::imp::recognize_with(*engine, english.image, 0.005f);
+    state.ResumeTiming();
+    lines = vesk_capture::ocr::imp::recognize_with(*engine, simplified.image, 0.005f);
+  }
+  if (lines) state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(simplified, *lines);
+}
+BENCHMARK(BM_OcrChineseAfterEnglish)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
+
 const bool registered = [] {
   const char* names[] = {"english", "simplified", "traditional", "mixed", "code", "small", "typical"};
   for (std::size_t i = 0; i < std::size(names); ++i) {

@@ -35,7 +35,9 @@ class Scripted final : public Engine {
     auto answer = answers_.at(next_++);
     return answer;
   }
+  void expect_chinese(bool mostly_chinese) override { told.push_back(mostly_chinese); }
   std::vector<CgImage> images;
+  std::vector<bool> told;  // what it was told of the screen's script, in turn
 
  private:
   std::vector<std::optional<std::vector<Observation>>> answers_;
@@ -199,6 +201,38 @@ TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
   EXPECT_TRUE(seen.images[1].bgra == large.bgra);
   EXPECT_FALSE(seen.images[2].bgra == large_changed.bgra);  // the line was blanked out
   EXPECT_TRUE(seen.images[3].bgra == large_changed.bgra);
+}
+
+// Rows read again on a page read before are read as the page's script: the engine is told whether
+// most lines taken over are Chinese, whatever the few rows hold.
+TEST(OcrLineReuseScripted, TheRowsReadAgainAreReadAsThePageIsWritten) {
+  const CgImage image = render(600, 300, {{"A", 40, 60}, {"B", 40, 140}, {"C", 40, 220}});
+  CgImage dotted = image;
+  dotted.bgra[4 * 599] = 0;  // top-right pixel, away from the lines
+  const auto line = [](const char* text, double y) {
+    return Observation{.text = text, .confidence = 0.9, .x = 0.06, .y = y, .w = 0.1, .h = 0.1};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Observation> page;
+    bool chinese;
+  };
+  const Case cases[] = {
+      {"mostly Chinese", {line("欢迎", 0.1), line("光临", 0.35), line("ok", 0.62)}, true},
+      {"mostly English", {line("hello", 0.1), line("光临", 0.35), line("ok", 0.62)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scripted = std::make_unique<Scripted>(
+        std::vector<std::optional<std::vector<Observation>>>{c.page, std::vector<Observation>{}});
+    Scripted& seen = *scripted;
+    auto reusing = reusing_engine(std::move(scripted));
+    ASSERT_TRUE(reusing->run(image));
+    EXPECT_TRUE(seen.told.empty());  // a page read whole: nothing known of it
+    ASSERT_TRUE(reusing->run(dotted));
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_EQ(seen.told, std::vector<bool>{c.chinese});
+  }
 }
 
 // New lines go where they read: before the first line below them in their column, after the last

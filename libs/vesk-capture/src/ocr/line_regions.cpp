@@ -151,6 +151,11 @@ void insert_in_reading_order(std::vector<Observation>& lines, Observation line) 
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
+bool has_ideographs(const std::string& text) {
+  const std::u32string scalars = vesk_base::unicode::decode(text);
+  return std::any_of(scalars.begin(), scalars.end(), vesk_base::unicode::is_ideographic);
+}
+
 std::vector<Observation> joined_rows(std::vector<Observation> pieces) {
   namespace uni = vesk_base::unicode;
   std::vector<Observation> out;

@@ -4,6 +4,7 @@
 // part of a page is built from.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vesk_capture/frame_image.h"
@@ -57,6 +58,9 @@ void blank(GreyImage& image, const PixelBox& box);
 // its column (lines whose horizontal extent overlaps it), after the last one above it there, and
 // by height alone when no line shares its column.
 void insert_in_reading_order(std::vector<Observation>& lines, Observation line);
+
+// Whether `text` holds an ideograph (Chinese).
+bool has_ideographs(const std::string& text);
 
 // Pieces of one row (boxes that share most of their height) joined left to right into one line,
 // without a space where ideographic text meets, with one elsewhere; the confidence is the pieces'

@@ -92,6 +92,13 @@ class ReusingEngine final : public Engine {
       rest_.bytes_per_row = image.bytes_per_row;
       rest_.bgra.assign(image.bgra.begin(), image.bgra.end());
       for (const Observation& line : kept) imp::blank(rest_, imp::box_of(line, image.width, image.height, 1));
+      // The screen's script is the page's, not that of the few rows read.
+      const auto chinese = static_cast<std::size_t>(std::count_if(
+          kept.begin(), kept.end(), [](const Observation& line) { return imp::has_ideographs(line.text); }));
+      if (!kept.empty()) {
+        inner_->expect_chinese(2 * chinese > kept.size());
+        if (second_) second_->engine().expect_chinese(2 * chinese > kept.size());
+      }
       auto fresh = read_rows(rest_, bands);
       if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
       for (Observation& line : *fresh) {

@@ -24,6 +24,9 @@ class SecondReader {
   SecondReader(const SecondReader&) = delete;
   SecondReader& operator=(const SecondReader&) = delete;
 
+  // The engine, for what it is told between images (never while one is being read).
+  Engine& engine() { return *engine_; }
+
   // Starts reading `image`, which must stay as it is until `wait` returns. One image at a time.
   void start(const stream::imp::CgImage& image);
   // What the engine read of the image started last; raises what the engine raised.
