@@ -1,8 +1,8 @@
 // What the daemon spends on each frame of a screen that changes once a second, stage by stage as
 // its frame path runs them on one display: change detection (the detector's verdict and the pixel
 // hash), the copy out of the capture buffer, encoding the kept frame within the byte budget, text
-// recognition with the daemon's engine (lines that stand taken over, two readers), and filing the frame and its
-// lines in a keyed store. Frames alternate between two screens of 40 lines of 18-pixel text on a
+// recognition with the daemon's engine (lines that stand taken over, two readers), and filing the
+// frame and its lines in a keyed store. Frames alternate between two screens of 40 lines of 18-pixel text on a
 // 2000x1250 display (ocr_screens.h) that differ in `changed` lines. The counters are CPU
 // milliseconds per frame and the CPU seconds a minute of such frames costs.
 //
