@@ -1,8 +1,8 @@
 // What the daemon spends on each frame of a screen that changes once a second, stage by stage as
 // its frame path runs them on one display: change detection (the detector's verdict and the pixel
 // hash), the copy out of the capture buffer, encoding the kept frame within the byte budget, text
-// recognition with the daemon's engine (unchanged lines taken over), and filing the frame and its
-// lines in a keyed store. Frames alternate between two screens of 40 lines of 18-pixel text on a
+// recognition with the daemon's engine (lines that stand taken over, two readers), and filing the
+// frame and its lines in a keyed store. Frames alternate between two screens of 40 lines of 18-pixel text on a
 // 2000x1250 display (ocr_screens.h) that differ in `changed` lines. The counters are CPU
 // milliseconds per frame and the CPU seconds a minute of such frames costs.
 //
@@ -12,6 +12,9 @@
 //   i.e. 3 lines a second: 20.7-23.5 -> 11.3-13.8 s of CPU a minute. Page faults over the run
 //   79,500 -> 31,000. Recognition is the rest: Tesseract's LSTM costs about 55 ms per changed line
 //   of 95 characters here, so a tenth of a core holds about one changed line a second.
+// With moved lines taken over and a second reader (process CPU from here on, both readers counted;
+// load 27): 1 changed line 118 ms (recognition 91), 3 changed lines 139-337 ms (recognition 99-296),
+// i.e. 7.1 and up to 20.2 s of CPU a minute.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -45,9 +48,10 @@ using vesk_capture::stream::imp::PixelBuffer;
 
 constexpr std::int64_t kNow = 1'700'000'000'000;
 
-double thread_cpu_ms() {
+// The process's CPU: the recogniser reads on a second thread of its own too.
+double cpu_ms() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
@@ -57,12 +61,12 @@ struct Stage {
   double ms = 0;
 };
 
-// Times `work` on this thread's CPU clock into `stage`, and gives its value.
+// Times `work` on the process's CPU clock into `stage`, and gives its value.
 template <class F>
 auto timed(Stage& stage, F&& work) {
-  const double start = thread_cpu_ms();
+  const double start = cpu_ms();
   auto out = work();
-  stage.ms += thread_cpu_ms() - start;
+  stage.ms += cpu_ms() - start;
   return out;
 }
 
@@ -87,7 +91,7 @@ void BM_DaemonFrame(benchmark::State& state) {
 
   vesk_bench::BenchStore bench("daemon-frame-bench", kNow);
   const auto segment = bench.open_display_segment(kNow, kNow);
-  auto engine = vesk_capture::ocr::reusing_engine(vesk_capture::ocr::screen_engine());
+  auto engine = vesk_capture::ocr::frame_engine();
   // The models load and the first screen is read whole before the daemon settles.
   check(vesk_capture::ocr::imp::recognize_with(*engine, before.image, vesk_capture::ocr::kDefaultMinTextHeight)
             .has_value(),

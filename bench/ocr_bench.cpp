@@ -1,6 +1,6 @@
 // Text recognition: CPU per frame and character accuracy on a fixed set of rendered screens
-// (ocr_screens.h) with the engine the daemon uses; a screen of which a few lines changed since the
-// last frame read; and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
+// (ocr_screens.h) with the screen engine; a screen of which a few lines changed since the last
+// frame read, and one that scrolled by a line, with the daemon's engine (two readers); and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
 // and English alone.
 
 #include <benchmark/benchmark.h>
@@ -99,30 +99,65 @@ void BM_OcrScreen(benchmark::State& state, std::size_t index, EngineMaker make) 
   state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(screen, *lines);
 }
 
-// The English screen, then the same with 3 of its lines changed, in turn: what each frame after
-// the first costs when most lines are as they were.
-void BM_OcrThreeChangedLines(benchmark::State& state) {
-  using namespace vesk_bench::ocr;
-  const Style style{"DejaVu Sans", 18};
-  const Screen before = draw("english", style, lines_of(kEnglishWords, 60, 95, " ", 1));
-  const Screen after = with_changed_lines(before, style, {5, 17, 30}, 99);
-  auto engine = vesk_capture::ocr::reusing_engine(vesk_capture::ocr::screen_engine());
+// `before` and `after` read in turn with the daemon's engine, after `before` once: what each frame
+// after the first costs.
+void alternate(benchmark::State& state, const vesk_bench::ocr::Screen& before, const vesk_bench::ocr::Screen& after) {
+  auto engine = vesk_capture::ocr::frame_engine();
   vesk_capture::ocr::imp::recognize_with(*engine, before.image, 0.005f);
   double accuracy = 1.0;
   bool flip = true;
   for (auto _ : state) {
-    const Screen& screen = flip ? after : before;
+    const vesk_bench::ocr::Screen& screen = flip ? after : before;
     auto lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
     if (!lines) {
       state.SkipWithError("recognition failed");
       return;
     }
-    accuracy = std::min(accuracy, character_accuracy(screen, *lines));
+    accuracy = std::min(accuracy, vesk_bench::ocr::character_accuracy(screen, *lines));
     flip = !flip;
   }
   state.counters["accuracy"] = accuracy;
 }
+
+// The English screen, then the same with 3 of its lines changed, in turn: most lines are as they
+// were.
+void BM_OcrThreeChangedLines(benchmark::State& state) {
+  using namespace vesk_bench::ocr;
+  const Style style{"DejaVu Sans", 18};
+  const Screen before = draw("english", style, lines_of(kEnglishWords, 60, 95, " ", 1));
+  alternate(state, before, with_changed_lines(before, style, {5, 17, 30}, 99));
+}
 BENCHMARK(BM_OcrThreeChangedLines)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
+
+// A log of 41 lines scrolled by one line and back, in turn: each frame brings one new line (at the
+// bottom, or at the top on the way back) and moves the other 40.
+void BM_OcrScrolledByOneLine(benchmark::State& state) {
+  using namespace vesk_bench::ocr;
+  const Style style{"DejaVu Sans", 18};
+  auto lines = lines_of(kEnglishWords, 42, 95, " ", 1);
+  alternate(state, draw("english", style, {lines.begin(), lines.end() - 1}),
+            draw("english", style, {lines.begin() + 1, lines.end()}));
+}
+BENCHMARK(BM_OcrScrolledByOneLine)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
+
+// The Simplified Chinese screen read right after an English one (the engine last read English):
+// what a first frame of a Chinese screen costs, against one pass in the three languages.
+void BM_OcrChineseAfterEnglish(benchmark::State& state) {
+  static const std::vector<vesk_bench::ocr::Screen> screens = vesk_bench::ocr::fixed_set();
+  const auto& english = screens[0];
+  const auto& simplified = screens[1];
+  auto engine = vesk_capture::ocr::screen_engine();
+  vesk_capture::ocr::imp::recognize_with(*engine, simplified.image, 0.005f);  // loads the models
+  std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vesk_capture::ocr::imp::recognize_with(*engine, english.image, 0.005f);
+    state.ResumeTiming();
+    lines = vesk_capture::ocr::imp::recognize_with(*engine, simplified.image, 0.005f);
+  }
+  if (lines) state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(simplified, *lines);
+}
+BENCHMARK(BM_OcrChineseAfterEnglish)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
 
 const bool registered = [] {
   const char* names[] = {"english", "simplified", "traditional", "mixed", "code", "small", "typical"};

@@ -48,7 +48,7 @@ TEST(OcrChangedBands, BandsAroundChangedRowsAndStaleLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const GreyImage before = grey_of(rows(100));
-    EXPECT_EQ(spans(changed_bands(before, rows(100, c.changed_rows), c.stale, 5)), c.expected);
+    EXPECT_EQ(spans(changed_bands(before, grey_of(rows(100, c.changed_rows)), {}, c.stale, 5)), c.expected);
   }
 }
 

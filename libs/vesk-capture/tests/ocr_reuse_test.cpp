@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../src/ocr/line_regions.h"
+#include "ocr_engines.h"
 #include "ocr_images.h"
 #include "vesk_capture/ocr.h"
 #include "vesk_capture/ocr_reuse.h"
@@ -25,23 +26,6 @@ using stream::imp::CgImage;
 using test_images::render;
 using test_images::TextAt;
 
-// Passes images to `inner` and keeps what it was given and what it answered.
-class Recording final : public Engine {
- public:
-  explicit Recording(Engine& inner) : inner_(inner) {}
-  std::optional<std::vector<Observation>> run(const CgImage& image) override {
-    images.push_back(image);
-    auto lines = inner_.run(image);
-    answers.push_back(lines);
-    return lines;
-  }
-  std::vector<CgImage> images;
-  std::vector<std::optional<std::vector<Observation>>> answers;
-
- private:
-  Engine& inner_;
-};
-
 // Answers from a script, one per run, and keeps the images it was given.
 class Scripted final : public Engine {
  public:
@@ -51,7 +35,9 @@ class Scripted final : public Engine {
     auto answer = answers_.at(next_++);
     return answer;
   }
+  void expect_chinese(bool mostly_chinese) override { told.push_back(mostly_chinese); }
   std::vector<CgImage> images;
+  std::vector<bool> told;  // what it was told of the screen's script, in turn
 
  private:
   std::vector<std::optional<std::vector<Observation>>> answers_;
@@ -74,16 +60,7 @@ std::vector<TextAt> page(std::vector<std::string> texts) {
   return out;
 }
 
-class OcrLineReuse : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { english_ = tesseract_engine("eng").release(); }
-  static void TearDownTestSuite() {
-    delete english_;
-    english_ = nullptr;
-  }
-  static Engine* english_;
-};
-Engine* OcrLineReuse::english_ = nullptr;
+class OcrLineReuse : public test_engines::EnglishSuite {};
 
 // After a first page, a second one read with reuse gives the lines a whole reading of it gives: the
 // same texts in the same order, with boxes in the same places; the recogniser was given only the
@@ -105,8 +82,9 @@ TEST_F(OcrLineReuse, GivesWhatAWholeReadingGives) {
                                    "SHIP THE RELEASE", "", "WRITE THE REPORT", "CLOSE THE TICKET"}, 1},
       {"a line removed", {"MEETING NOTES FOR MONDAY", "", "CALL THE CUSTOMER", "", "SHIP THE RELEASE", "",
                           "WRITE THE REPORT", ""}, 0},
+      // Taken over where it now stands: nothing is read.
       {"a line moved down", {"MEETING NOTES FOR MONDAY", "REVIEW THE BUDGET", "", "CALL THE CUSTOMER",
-                             "SHIP THE RELEASE", "", "WRITE THE REPORT", ""}, 1},
+                             "SHIP THE RELEASE", "", "WRITE THE REPORT", ""}, 0},
       {"every line changed", {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF", "HOTEL"}, 8},
   };
   for (const auto& c : cases) {
@@ -116,15 +94,18 @@ TEST_F(OcrLineReuse, GivesWhatAWholeReadingGives) {
     auto whole = english_->run(second);
     ASSERT_TRUE(whole);
 
-    auto recording = std::make_unique<Recording>(*english_);
-    Recording& seen = *recording;
-    auto reusing = reusing_engine(std::move(recording));
+    test_engines::Watched watched(*english_);
+    auto& reusing = watched.engine;
+    const test_engines::Recording& seen = *watched.seen;
     ASSERT_TRUE(reusing->run(first));
     auto reused = reusing->run(second);
     ASSERT_TRUE(reused);
-    ASSERT_EQ(seen.answers.size(), 2u);
-    ASSERT_TRUE(seen.answers[1]);
-    EXPECT_EQ(seen.answers[1]->size(), c.read_again);
+    // Nothing new to read: the recogniser is not asked at all.
+    ASSERT_EQ(seen.answers.size(), c.read_again == 0 ? 1u : 2u);
+    if (c.read_again > 0) {
+      ASSERT_TRUE(seen.answers[1]);
+      EXPECT_EQ(seen.answers[1]->size(), c.read_again);
+    }
 
     ASSERT_EQ(reused->size(), whole->size());
     for (std::size_t i = 0; i < whole->size(); ++i) {
@@ -141,9 +122,9 @@ TEST_F(OcrLineReuse, GivesWhatAWholeReadingGives) {
 
 TEST_F(OcrLineReuse, AnUnchangedPageIsNotReadAgain) {
   const CgImage image = render(kWidth, kHeight, page({"HELLO WORLD", "QUICK BROWN FOX"}));
-  auto recording = std::make_unique<Recording>(*english_);
-  Recording& seen = *recording;
-  auto reusing = reusing_engine(std::move(recording));
+  test_engines::Watched watched(*english_);
+  auto& reusing = watched.engine;
+  const test_engines::Recording& seen = *watched.seen;
   auto first = reusing->run(image);
   auto second = reusing->run(image);
   ASSERT_TRUE(first && second);
@@ -184,9 +165,9 @@ TEST_F(OcrLineReuse, AnUnchangedPageIsNotReadAgain) {
 TEST_F(OcrLineReuse, ScreensHandedOverInTurnEachFindTheirOwnPage) {
   const CgImage left = render(kWidth, kHeight, page({"HELLO WORLD", "QUICK BROWN FOX"}));
   const CgImage right = render(kWidth, kHeight, page({"", "", "JUMPS OVER", "THE LAZY DOG"}));
-  auto recording = std::make_unique<Recording>(*english_);
-  Recording& seen = *recording;
-  auto reusing = reusing_engine(std::move(recording));
+  test_engines::Watched watched(*english_);
+  auto& reusing = watched.engine;
+  const test_engines::Recording& seen = *watched.seen;
   std::vector<std::vector<Observation>> results;
   for (const CgImage* image : {&left, &right, &left, &right, &left}) {
     auto lines = reusing->run(*image);
@@ -220,6 +201,38 @@ TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
   EXPECT_TRUE(seen.images[1].bgra == large.bgra);
   EXPECT_FALSE(seen.images[2].bgra == large_changed.bgra);  // the line was blanked out
   EXPECT_TRUE(seen.images[3].bgra == large_changed.bgra);
+}
+
+// Rows read again on a page read before are read as the page's script: the engine is told whether
+// most lines taken over are Chinese, whatever the few rows hold.
+TEST(OcrLineReuseScripted, TheRowsReadAgainAreReadAsThePageIsWritten) {
+  const CgImage image = render(600, 300, {{"A", 40, 60}, {"B", 40, 140}, {"C", 40, 220}});
+  CgImage dotted = image;
+  dotted.bgra[4 * 599] = 0;  // top-right pixel, away from the lines
+  const auto line = [](const char* text, double y) {
+    return Observation{.text = text, .confidence = 0.9, .x = 0.06, .y = y, .w = 0.1, .h = 0.1};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Observation> page;
+    bool chinese;
+  };
+  const Case cases[] = {
+      {"mostly Chinese", {line("欢迎", 0.1), line("光临", 0.35), line("ok", 0.62)}, true},
+      {"mostly English", {line("hello", 0.1), line("光临", 0.35), line("ok", 0.62)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scripted = std::make_unique<Scripted>(
+        std::vector<std::optional<std::vector<Observation>>>{c.page, std::vector<Observation>{}});
+    Scripted& seen = *scripted;
+    auto reusing = reusing_engine(std::move(scripted));
+    ASSERT_TRUE(reusing->run(image));
+    EXPECT_TRUE(seen.told.empty());  // a page read whole: nothing known of it
+    ASSERT_TRUE(reusing->run(dotted));
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_EQ(seen.told, std::vector<bool>{c.chinese});
+  }
 }
 
 // New lines go where they read: before the first line below them in their column, after the last

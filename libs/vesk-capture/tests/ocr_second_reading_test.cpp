@@ -40,6 +40,34 @@ TEST(OcrSecondReading, WhatEnglishReadsUnsureOrAsAnotherScriptIsReadAgain) {
   }
 }
 
+// A line English accepted is read again when its box covers most of a line English was unsure of:
+// blanked, it would hide that line from the second reading.
+TEST(OcrSecondReading, ABoxCoveringAnUnsureLineIsReadAgain) {
+  struct Case {
+    const char* name;
+    std::vector<ReadLine> english;
+    std::vector<std::size_t> again;
+  };
+  const std::vector<Case> cases = {
+      {"sure lines beside an unsure one", {line("first", 0.1, 0.9), line("FE Mes", 0.2, 0.03), line("third", 0.3, 0.9)},
+       {1}},
+      {"a sure box over a whole window",
+       {line("first", 0.1, 0.9), line("FE Mes", 0.2, 0.03), ReadLine{.observation = Observation{.text = "l", .confidence = 0.95, .x = 0.02, .y = 0.05, .w = 0.6, .h = 0.4}, .least_word_confidence = 0.95}},
+       {1, 2}},
+      {"a sure line touching an unsure one", {line("first", 0.1, 0.9), line("FE Mes", 0.115, 0.03)}, {1}},
+      {"nothing unsure", {line("first", 0.1, 0.9), line("second", 0.2, 0.9)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lines_read_again(c.english), c.again);
+  }
+  // Read again, the big box is replaced by nothing it fits: the unsure line takes the line read
+  // over it, and the box keeps English's text.
+  const auto& window = cases[1].english;
+  EXPECT_EQ(texts(merged_readings(window, {1, 2}, {line("欢迎", 0.2, 0.9)})),
+            (std::vector<std::string>{"first", "欢迎", "l"}));
+}
+
 // Only lines English read as another script, and that no line of the second reading overlaps,
 // are missed: their rows are read again on their own.
 TEST(OcrSecondReading, MissedAreOtherScriptLinesNothingOverlaps) {

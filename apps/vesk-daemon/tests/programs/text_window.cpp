@@ -1,5 +1,5 @@
-// A window of the end-to-end capture test: one line of text, black on white, in a large font that
-// draws every character itself.
+// A window of the end-to-end capture tests: text (lines apart at line breaks), black on white, in a
+// large font that draws every character itself.
 //   vesk-test-text-window X Y PIXEL_SIZE TEXT
 // Exits with status 2, showing nothing, when no installed font draws all of TEXT.
 #include <QApplication>
@@ -28,7 +28,7 @@ std::optional<QFont> font_for(const QString& text, int pixel_size) {
     const QFontMetrics metrics(font);
     bool all = true;
     for (char32_t c : text.toUcs4()) {
-      if (c != U' ' && !metrics.inFontUcs4(c)) all = false;
+      if (c != U' ' && c != U'\n' && !metrics.inFontUcs4(c)) all = false;
     }
     if (all) return font;
   }

@@ -36,6 +36,10 @@ class Engine {
  public:
   virtual ~Engine() = default;
   virtual std::optional<std::vector<Observation>> run(const stream::imp::CgImage& image) = 0;
+  // Told before `run` whether most lines of the screen the next image comes from (rows of a page
+  // read before) are Chinese: an engine that reads English first reads those in one pass instead.
+  // Engines that read every image alike ignore it.
+  virtual void expect_chinese(bool /*mostly_chinese*/) {}
 };
 
 // Lines shorter than this fraction of the image height are not read.

@@ -1,7 +1,8 @@
 #pragma once
-// Recognition that reads again only what changed: the lines of the last image read whose pixels
-// are the same in the next image are taken over as they were, and the rest of the page is read
-// with those lines blanked out.
+// Recognition that reads again only what is new: the lines of the last image read whose pixels
+// stand unchanged in the next image, in place or moved whole (a scrolled terminal, a dragged
+// window), are taken over with their new boxes, and the rows that hold new pixels are read with
+// those lines blanked out.
 //
 // Reading single changed lines on their own loses characters (the recogniser settles a line's
 // height and baseline from the page around it), so the changed part is read as a page.
@@ -16,8 +17,16 @@ namespace vesk_capture::ocr {
 
 // An engine that keeps the last few pages it read (their luma and lines), so that the screens of
 // several displays handed over in turn each find their own. Each image is compared with the page of
-// its size on which most lines stand; an image with no page of its size is read whole by `inner`,
+// its size on which most lines stand, in place or moved; an image with no page of its size is read whole by `inner`,
 // and a page on which `inner` failed is forgotten. For one thread at a time.
-std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner);
+// With `second`, the rows of a frame read again are split at a band's edge between `inner`, on the
+// calling thread, and `second`, on a thread of the engine's own, when there are rows enough for
+// both: about half the time for about the same CPU. An image read whole is read by `inner` alone
+// (split, a page is laid out worse).
+std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second = nullptr);
+
+// The engine `imp::recognize` keeps for each thread: two screen engines (ocr_tesseract.h), the
+// second on a thread of its own, taking over the lines that stand.
+std::unique_ptr<Engine> frame_engine();
 
 }  // namespace vesk_capture::ocr

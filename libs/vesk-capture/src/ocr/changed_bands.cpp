@@ -41,15 +41,22 @@ void flag_rows_of(const std::vector<PixelBox>& boxes, std::vector<bool>& flagged
 
 }  // namespace
 
-std::vector<Band> changed_bands(const GreyImage& before, const CgImage& now, const std::vector<PixelBox>& stale,
-                                std::uint32_t margin) {
+bool changed_within(const GreyImage& before, const GreyImage& now, const std::vector<Shift>& moves, const PixelBox& box) {
+  for (std::uint32_t y = box.top; y < std::min(box.bottom, now.height); ++y)
+    for (std::uint32_t x = box.left; x < std::min(box.right, now.width); ++x)
+      if (!seen_before(before, now, moves, x, y)) return true;
+  return false;
+}
+
+std::vector<Band> changed_bands(const GreyImage& before, const GreyImage& now, const std::vector<Shift>& moves,
+                                const std::vector<PixelBox>& stale, std::uint32_t margin) {
   assert(before.width == now.width && before.height == now.height);
   std::vector<bool> changed(now.height, false);
   for (std::uint32_t y = 0; y < now.height; ++y) {
-    const std::uint8_t* was = before.luma.data() + std::size_t{y} * before.width;
-    const std::uint8_t* row = now.bgra.data() + std::size_t{y} * now.bytes_per_row;
+    const std::size_t at = std::size_t{y} * now.width;
+    if (std::memcmp(before.luma.data() + at, now.luma.data() + at, now.width) == 0) continue;
     for (std::uint32_t x = 0; x < now.width; ++x) {
-      if (was[x] != stream::imp::luma(row + std::size_t{x} * 4)) {
+      if (!seen_before(before, now, moves, x, y)) {
         changed[y] = true;
         break;
       }
@@ -63,6 +70,20 @@ std::vector<Band> bands_around(const std::vector<PixelBox>& boxes, std::uint32_t
   std::vector<bool> flagged(height, false);
   flag_rows_of(boxes, flagged);
   return bands_of_rows(flagged, margin);
+}
+
+std::size_t split_between(const std::vector<Band>& bands, std::uint32_t margin) {
+  std::uint32_t total = 0;
+  for (const Band& band : bands) total += band.bottom - band.top;
+  if (bands.size() < 2 || total < 8 * margin) return 0;
+  std::size_t best = 1;
+  std::uint32_t above = 0, best_off = total;
+  for (std::size_t k = 1; k < bands.size(); ++k) {
+    above += bands[k - 1].bottom - bands[k - 1].top;
+    const std::uint32_t off = above > total - above ? above - (total - above) : (total - above) - above;
+    if (off < best_off) best = k, best_off = off;
+  }
+  return best;
 }
 
 void stack_rows(const CgImage& image, const std::vector<Band>& bands, CgImage& out) {

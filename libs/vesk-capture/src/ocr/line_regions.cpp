@@ -17,9 +17,11 @@ namespace {
 
 using stream::imp::CgImage;
 
-std::uint32_t pixel_at(const CgImage& image, std::uint32_t x, std::uint32_t y) {
-  std::uint32_t v;
-  std::memcpy(&v, image.bgra.data() + std::size_t{y} * image.bytes_per_row + std::size_t{x} * 4, 4);
+// A pixel of `Pixel` (4 bytes: BGRA, 1 byte: luma) at (x, y) of rows `stride` bytes apart.
+template <class Pixel>
+Pixel pixel_at(const std::uint8_t* data, std::size_t stride, std::uint32_t x, std::uint32_t y) {
+  Pixel v;
+  std::memcpy(&v, data + std::size_t{y} * stride + std::size_t{x} * sizeof(Pixel), sizeof(Pixel));
   return v;
 }
 
@@ -38,10 +40,28 @@ std::uint32_t most_common(std::vector<std::uint32_t> values) {
   return best;
 }
 
-void fill(CgImage& image, const PixelBox& box, std::uint32_t colour) {
+// Paints `box` in the colour that most pixels just outside it have, on rows `stride` bytes apart.
+template <class Pixel>
+void blank_pixels(std::uint8_t* data, std::size_t stride, std::uint32_t width, std::uint32_t height, const PixelBox& box) {
+  if (box.empty()) return;
+  assert(box.right <= width && box.bottom <= height);
+  // The ring of pixels just outside the box, as far as the image reaches.
+  std::vector<std::uint32_t> ring;
+  const bool above = box.top > 0, below = box.bottom < height;
+  const bool left = box.left > 0, right = box.right < width;
+  for (std::uint32_t x = box.left; x < box.right; ++x) {
+    if (above) ring.push_back(pixel_at<Pixel>(data, stride, x, box.top - 1));
+    if (below) ring.push_back(pixel_at<Pixel>(data, stride, x, box.bottom));
+  }
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-    std::uint8_t* row = image.bgra.data() + std::size_t{y} * image.bytes_per_row;
-    for (std::uint32_t x = box.left; x < box.right; ++x) std::memcpy(row + std::size_t{x} * 4, &colour, 4);
+    if (left) ring.push_back(pixel_at<Pixel>(data, stride, box.left - 1, y));
+    if (right) ring.push_back(pixel_at<Pixel>(data, stride, box.right, y));
+  }
+  if (ring.empty()) return;  // the box is the whole image: nothing tells its background
+  const auto colour = static_cast<Pixel>(most_common(std::move(ring)));
+  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
+    std::uint8_t* row = data + std::size_t{y} * stride;
+    for (std::uint32_t x = box.left; x < box.right; ++x) std::memcpy(row + std::size_t{x} * sizeof(Pixel), &colour, sizeof(Pixel));
   }
 }
 
@@ -102,21 +122,11 @@ bool same_pixels(const GreyImage& before, const CgImage& now, const PixelBox& bo
 }
 
 void blank(CgImage& image, const PixelBox& box) {
-  if (box.empty()) return;
-  // The ring of pixels just outside the box, as far as the image reaches.
-  std::vector<std::uint32_t> ring;
-  const bool above = box.top > 0, below = box.bottom < image.height;
-  const bool left = box.left > 0, right = box.right < image.width;
-  for (std::uint32_t x = box.left; x < box.right; ++x) {
-    if (above) ring.push_back(pixel_at(image, x, box.top - 1));
-    if (below) ring.push_back(pixel_at(image, x, box.bottom));
-  }
-  for (std::uint32_t y = box.top; y < box.bottom; ++y) {
-    if (left) ring.push_back(pixel_at(image, box.left - 1, y));
-    if (right) ring.push_back(pixel_at(image, box.right, y));
-  }
-  if (ring.empty()) return;  // the box is the whole image: nothing tells its background
-  fill(image, box, most_common(std::move(ring)));
+  blank_pixels<std::uint32_t>(image.bgra.data(), image.bytes_per_row, image.width, image.height, box);
+}
+
+void blank(GreyImage& image, const PixelBox& box) {
+  blank_pixels<std::uint8_t>(image.luma.data(), image.width, image.width, image.height, box);
 }
 
 void insert_in_reading_order(std::vector<Observation>& lines, Observation line) {
@@ -139,6 +149,11 @@ void insert_in_reading_order(std::vector<Observation>& lines, Observation line) 
         std::find_if(lines.begin(), lines.end(), [&](const Observation& o) { return o.y > line.y; }) - lines.begin());
   }
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+bool has_ideographs(const std::string& text) {
+  const std::u32string scalars = vesk_base::unicode::decode(text);
+  return std::any_of(scalars.begin(), scalars.end(), vesk_base::unicode::is_ideographic);
 }
 
 std::vector<Observation> joined_rows(std::vector<Observation> pieces) {

@@ -4,6 +4,7 @@
 // part of a page is built from.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vesk_capture/frame_image.h"
@@ -51,11 +52,15 @@ bool same_pixels(const GreyImage& before, const stream::imp::CgImage& now, const
 // Paints `box` in the colour that most pixels just outside it have: the line disappears into its
 // background.
 void blank(stream::imp::CgImage& image, const PixelBox& box);
+void blank(GreyImage& image, const PixelBox& box);
 
 // Puts `line` into `lines` (in reading order) where it reads: before the first line below it in
 // its column (lines whose horizontal extent overlaps it), after the last one above it there, and
 // by height alone when no line shares its column.
 void insert_in_reading_order(std::vector<Observation>& lines, Observation line);
+
+// Whether `text` holds an ideograph (Chinese).
+bool has_ideographs(const std::string& text);
 
 // Pieces of one row (boxes that share most of their height) joined left to right into one line,
 // without a space where ideographic text meets, with one elsewhere; the confidence is the pieces'

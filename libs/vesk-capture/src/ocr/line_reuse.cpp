@@ -1,5 +1,5 @@
-// Taking over the lines whose pixels did not change since the last image read of the same screen,
-// and reading only the rows around what changed.
+// Taking over the lines whose pixels stand unchanged, in place or moved, since the last image read
+// of the same screen, and reading only the rows around what is new.
 
 #include "vesk_capture/ocr_reuse.h"
 
@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "changed_bands.h"
+#include "line_moves.h"
 #include "line_regions.h"
+#include "second_reader.h"
 
 namespace vesk_capture::ocr {
 
@@ -20,85 +22,143 @@ using stream::imp::CgImage;
 // Pages remembered: one for each display of a usual desk, which the recogniser is handed in turn.
 constexpr std::size_t kRememberedPages = 3;
 
-// A page read: its luma (a quarter of its pixels' bytes) and the lines read from it.
+// A page read: its luma (a quarter of its pixels' bytes), the same with its lines blanked out, and
+// the lines read from it. What is new on the next image is what its blanked luma does not hold: a
+// line that scrolled away or was deleted leaves nothing to read behind.
 struct Page {
   imp::GreyImage grey;
+  imp::GreyImage blanked;
   std::vector<Observation> lines;
 };
 
-// The lines of `page` that stand on `image`: those whose ink and the context the recogniser saw
-// around it are unchanged.
-std::vector<bool> standing(const Page& page, const CgImage& image) {
-  std::vector<bool> out;
-  out.reserve(page.lines.size());
-  for (const Observation& line : page.lines) {
-    const imp::PixelBox ink = imp::box_of(line, image.width, image.height, 0);
-    out.push_back(imp::same_pixels(page.grey, image, imp::box_of(line, image.width, image.height, imp::context_pad(ink))));
-  }
-  return out;
+// `grey` with `lines` blanked out, in `out` (whose memory is reused).
+void blank_lines(const imp::GreyImage& grey, const std::vector<Observation>& lines, imp::GreyImage& out) {
+  out.width = grey.width;
+  out.height = grey.height;
+  out.luma.assign(grey.luma.begin(), grey.luma.end());
+  for (const Observation& line : lines) imp::blank(out, imp::box_of(line, grey.width, grey.height, 1));
 }
 
 class ReusingEngine final : public Engine {
  public:
-  explicit ReusingEngine(std::unique_ptr<Engine> inner) : inner_(std::move(inner)) {}
+  ReusingEngine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second)
+      : inner_(std::move(inner)), second_(second ? std::make_unique<imp::SecondReader>(std::move(second)) : nullptr) {}
 
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
-    // The remembered page of this size on which most lines stand: the same screen, most likely.
+    imp::grey_into(image, now_);
+    // The remembered page of this size on which most lines stand, in place or moved: the same
+    // screen, most likely.
     auto best = pages_.end();
-    std::vector<bool> best_standing;
+    imp::Placement placement;
     std::size_t best_count = 0;
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {
       if (it->grey.width != image.width || it->grey.height != image.height) continue;
-      std::vector<bool> s = standing(*it, image);
-      const auto count = static_cast<std::size_t>(std::count(s.begin(), s.end(), true));
-      if (best == pages_.end() || count > best_count) best = it, best_standing = std::move(s), best_count = count;
+      imp::Placement p = imp::place_lines(it->grey, it->lines, now_);
+      const auto count = static_cast<std::size_t>(
+          std::count_if(p.shifts.begin(), p.shifts.end(), [](const auto& s) { return s.has_value(); }));
+      if (best == pages_.end() || count > best_count) best = it, placement = std::move(p), best_count = count;
     }
     // A page on which no line stands is another screen's (unless both are empty and the same).
-    const bool none_stand = best != pages_.end() && best_count == 0 &&
-                            !(best->lines.empty() && imp::same_pixels(best->grey, image, {0, 0, image.width, image.height}));
+    const bool none_stand = best != pages_.end() && best_count == 0 && !(best->lines.empty() && best->grey.luma == now_.luma);
     if (best == pages_.end() || none_stand) return read_whole(image);
     Page page = std::move(*best);
     pages_.erase(best);
 
+    // The lines found take their new places; those not found are read again where something new
+    // stands in their place, whole.
     std::vector<Observation> kept;
-    std::vector<imp::PixelBox> stale;
-    // The buffers are the engine's, kept from frame to frame: fresh pages for every frame cost
-    // more than copying into them.
-    CgImage& rest = rest_;
-    rest.width = image.width;
-    rest.height = image.height;
-    rest.bytes_per_row = image.bytes_per_row;
-    rest.bgra.assign(image.bgra.begin(), image.bgra.end());
+    std::vector<std::size_t> lost;
     for (std::size_t i = 0; i < page.lines.size(); ++i) {
-      if (!best_standing[i]) {
-        const imp::PixelBox ink = imp::box_of(page.lines[i], image.width, image.height, 0);
-        stale.push_back(imp::box_of(page.lines[i], image.width, image.height, imp::context_pad(ink)));
-        continue;
+      if (const auto& shift = placement.shifts[i]) {
+        kept.push_back(imp::moved(std::move(page.lines[i]), *shift, image.width, image.height));
+      } else {
+        lost.push_back(i);
       }
-      imp::blank(rest, imp::box_of(page.lines[i], image.width, image.height, 1));
-      kept.push_back(std::move(page.lines[i]));
     }
-    if (kept.size() == page.lines.size() && imp::same_pixels(page.grey, image, {0, 0, image.width, image.height})) {
-      remember(Page{std::move(page.grey), kept});
-      return kept;
+    imp::GreyImage blanked;
+    blank_lines(now_, kept, blanked);
+    std::vector<imp::PixelBox> stale = std::move(placement.ink_found_at);
+    for (const std::size_t i : lost) {
+      const imp::PixelBox box = imp::context_box(page.lines[i], image.width, image.height);
+      if (imp::changed_within(page.blanked, blanked, placement.moves, box)) stale.push_back(box);
     }
-    // Only the rows around what changed are read, with the lines that stand blanked out.
-    const auto bands = imp::changed_bands(page.grey, image, stale, imp::band_margin(image.height));
-    assert(!bands.empty());  // the image differs from the page somewhere, or a line does not stand
-    imp::stack_rows(rest, bands, stack_);
-    auto fresh = inner_->run(stack_);
-    if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
-    for (Observation& line : *fresh) imp::insert_in_reading_order(kept, imp::placed_back(std::move(line), bands, image.height));
-    imp::grey_into(image, page.grey);
-    remember(Page{std::move(page.grey), kept});
+    const auto bands = imp::changed_bands(page.blanked, blanked, placement.moves, stale, imp::band_margin(image.height));
+    if (!bands.empty()) {
+      // Only the rows around what is new are read, with the lines found blanked out. The buffers
+      // are the engine's, kept from frame to frame: fresh pages for every frame cost more than
+      // copying into them.
+      rest_.width = image.width;
+      rest_.height = image.height;
+      rest_.bytes_per_row = image.bytes_per_row;
+      rest_.bgra.assign(image.bgra.begin(), image.bgra.end());
+      for (const Observation& line : kept) imp::blank(rest_, imp::box_of(line, image.width, image.height, 1));
+      // The screen's script is the page's, not that of the few rows read.
+      const auto chinese = static_cast<std::size_t>(std::count_if(
+          kept.begin(), kept.end(), [](const Observation& line) { return imp::has_ideographs(line.text); }));
+      if (!kept.empty()) {
+        inner_->expect_chinese(2 * chinese > kept.size());
+        if (second_) second_->engine().expect_chinese(2 * chinese > kept.size());
+      }
+      auto fresh = read_rows(rest_, bands);
+      if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
+      for (Observation& line : *fresh) {
+        imp::blank(blanked, imp::box_of(line, image.width, image.height, 1));
+        imp::insert_in_reading_order(kept, std::move(line));
+      }
+    }
+    std::swap(page.grey, now_);
+    remember(Page{std::move(page.grey), std::move(blanked), kept});
     return kept;
   }
 
  private:
   std::optional<std::vector<Observation>> read_whole(const CgImage& image) {
     auto lines = inner_->run(image);
-    if (lines) remember(Page{imp::grey_of(image), *lines});
+    if (!lines) return lines;
+    imp::GreyImage blanked;
+    blank_lines(now_, *lines, blanked);
+    remember(Page{now_, std::move(blanked), *lines});
     return lines;
+  }
+
+  // The lines on `bands` of `page`, stacked and read, with their boxes on the page: split between
+  // the two readers, at a band's edge, when there is a second one and rows enough for both.
+  std::optional<std::vector<Observation>> read_rows(const CgImage& page, const std::vector<imp::Band>& bands) {
+    const std::size_t cut = second_ ? imp::split_between(bands, imp::band_margin(page.height)) : 0;
+    if (cut == 0) {
+      imp::stack_rows(page, bands, stack_);
+      auto lines = inner_->run(stack_);
+      if (lines)
+        for (Observation& line : *lines) line = imp::placed_back(std::move(line), bands, page.height);
+      return lines;
+    }
+    const std::vector<imp::Band> upper(bands.begin(), bands.begin() + static_cast<std::ptrdiff_t>(cut));
+    const std::vector<imp::Band> lower(bands.begin() + static_cast<std::ptrdiff_t>(cut), bands.end());
+    imp::stack_rows(page, upper, stack_);
+    imp::stack_rows(page, lower, lower_stack_);
+    second_->start(lower_stack_);
+    // The second reader is waited for whatever this one does: it reads from this engine's buffer.
+    struct Collect {
+      imp::SecondReader& reader;
+      bool done = false;
+      ~Collect() {
+        if (done) return;
+        try {
+          reader.wait();
+        } catch (...) {
+          // What it raised goes with the failure already on its way.
+        }
+      }
+    } collect{*second_};
+    auto upper_lines = inner_->run(stack_);
+    collect.done = true;
+    auto lower_lines = second_->wait();
+    if (!upper_lines || !lower_lines) return std::nullopt;
+    std::vector<Observation> out;
+    for (Observation& line : *upper_lines) out.push_back(imp::placed_back(std::move(line), upper, page.height));
+    for (Observation& line : *lower_lines)
+      imp::insert_in_reading_order(out, imp::placed_back(std::move(line), lower, page.height));
+    return out;
   }
 
   void remember(Page page) {
@@ -108,14 +168,18 @@ class ReusingEngine final : public Engine {
 
   std::unique_ptr<Engine> inner_;
   std::deque<Page> pages_;  // the most recently read first
-  CgImage rest_;            // the image with the lines that stand blanked out
-  CgImage stack_;           // the rows of `rest_` read again
+  imp::GreyImage now_;      // the luma of the image being read
+  CgImage rest_;            // the image with the lines found blanked out
+  CgImage stack_;           // the rows of `rest_` read again (by `inner_`)
+  CgImage lower_stack_;     // the rows of `rest_` read by `second_`
+  // Declared last, so that it goes first: it may be reading `lower_stack_`.
+  std::unique_ptr<imp::SecondReader> second_;
 };
 
 }  // namespace
 
-std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner) {
-  return std::make_unique<ReusingEngine>(std::move(inner));
+std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second) {
+  return std::make_unique<ReusingEngine>(std::move(inner), std::move(second));
 }
 
 }  // namespace vesk_capture::ocr

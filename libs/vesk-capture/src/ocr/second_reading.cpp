@@ -20,7 +20,31 @@ double overlap(const Observation& a, const Observation& b) {
   return w > 0 && h > 0 ? w * h : 0.0;
 }
 
+// The overlap of two boxes for the area they cover together: 1 for the same box, small for a
+// line inside a box much larger than it.
+double fit(const Observation& a, const Observation& b) {
+  const double shared = overlap(a, b);
+  const double both = a.w * a.h + b.w * b.h - shared;
+  return both > 0 ? shared / both : 0.0;
+}
+
 }  // namespace
+
+std::vector<std::size_t> lines_read_again(const std::vector<ReadLine>& english) {
+  std::vector<bool> again(english.size());
+  for (std::size_t i = 0; i < english.size(); ++i) again[i] = needs_second_reading(english[i]);
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < english.size(); ++i) {
+    const Observation& box = english[i].observation;
+    const bool covers_unsure = !again[i] && std::any_of(english.begin(), english.end(), [&](const ReadLine& other) {
+      const std::size_t j = static_cast<std::size_t>(&other - english.data());
+      const Observation& o = other.observation;
+      return again[j] && 2 * overlap(box, o) > o.w * o.h;
+    });
+    if (again[i] || covers_unsure) out.push_back(i);
+  }
+  return out;
+}
 
 bool overlapping(const Observation& a, const Observation& b) { return overlap(a, b) > 0.0; }
 
@@ -47,14 +71,14 @@ std::vector<Observation> merged_readings(std::vector<ReadLine> english,
                                                         std::vector<ReadLine> again) {
   assert(std::is_sorted(routed.begin(), routed.end()));
   assert(routed.empty() || routed.back() < english.size());
-  // Each line of the second reading takes the place of the routed line it overlaps most.
+  // Each line of the second reading takes the place of the routed line it fits best.
   std::vector<std::vector<Observation>> replacing(english.size());
   std::vector<Observation> unplaced;
   for (ReadLine& line : again) {
     std::size_t best = english.size();
     double best_overlap = 0.0;
     for (const std::size_t i : routed) {
-      const double o = overlap(line.observation, english[i].observation);
+      const double o = fit(line.observation, english[i].observation);
       if (o > best_overlap) best = i, best_overlap = o;
     }
     if (best == english.size()) {

@@ -13,6 +13,11 @@ namespace vesk_capture::ocr::imp {
 // Whether English is unsure of some word of `line`: it is read again in the three languages.
 bool needs_second_reading(const ReadLine& line);
 
+// The lines of English's reading (indices, ascending) read again in the three languages: those
+// English is unsure of, and those whose box covers most of such a line (English drew the box
+// around more than what it read, and blanking it would hide the line it covers).
+std::vector<std::size_t> lines_read_again(const std::vector<ReadLine>& english);
+
 // Whether English read `line` as another script: some word of it is below what English reads of
 // its own, even unsure.
 bool read_as_other_script(const ReadLine& line);
@@ -27,7 +32,7 @@ std::vector<std::size_t> missed_other_script(const std::vector<ReadLine>& englis
 bool overlapping(const Observation& a, const Observation& b);
 
 // English's lines with each of the `routed` ones (indices in ascending order) replaced by the
-// lines of `again` that overlap it most, pieces of one row joined; lines of `again` that overlap no
+// lines of `again` that fit it best (the largest overlap for the area of both), pieces of one row joined; lines of `again` that overlap no
 // routed line go in where they read. A routed line that `again` did not find keeps English's
 // reading.
 std::vector<Observation> merged_readings(std::vector<ReadLine> english,

@@ -10,7 +10,6 @@
 #include "line_regions.h"
 #include "second_reading.h"
 #include "tesseract_reader.h"
-#include "vesk_base/unicode.h"
 #include "vesk_capture/ocr_tesseract.h"
 
 namespace vesk_capture::ocr {
@@ -41,15 +40,12 @@ class OnePassEngine final : public Engine {
   imp::TesseractReader reader_;
 };
 
-bool has_cjk(const std::string& text) {
-  const std::u32string scalars = vesk_base::unicode::decode(text);
-  return std::any_of(scalars.begin(), scalars.end(), vesk_base::unicode::is_ideographic);
-}
-
 class ScreenEngine final : public Engine {
  public:
   explicit ScreenEngine(const std::string& datapath)
       : english_(kEnglishLanguage, datapath), all_(kTesseractLanguages, datapath) {}
+
+  void expect_chinese(bool mostly_chinese) override { chinese_screen_ = mostly_chinese; }
 
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     // A screen mostly in Chinese stays so from one frame to the next: read in all three languages
@@ -58,7 +54,7 @@ class ScreenEngine final : public Engine {
       auto lines = all_.read(image);
       if (!lines) return std::nullopt;
       const auto chinese = std::count_if(lines->begin(), lines->end(), [](const ReadLine& l) {
-        return has_cjk(l.observation.text);
+        return imp::has_ideographs(l.observation.text);
       });
       chinese_screen_ = 2 * static_cast<std::size_t>(chinese) > lines->size();
       return observations_of(std::move(*lines));
@@ -69,13 +65,13 @@ class ScreenEngine final : public Engine {
 
     // The page again in all three languages, with the lines English read blanked out. A line read
     // there in pieces is one line.
-    std::vector<std::size_t> routed;
+    const std::vector<std::size_t> routed = imp::lines_read_again(*english);
     std::size_t other_script = 0;
     CgImage rest = image;
-    for (std::size_t i = 0; i < english->size(); ++i) {
+    for (std::size_t i = 0, r = 0; i < english->size(); ++i) {
       const ReadLine& line = (*english)[i];
-      if (imp::needs_second_reading(line)) {
-        routed.push_back(i);
+      if (r < routed.size() && routed[r] == i) {
+        ++r;
         if (imp::read_as_other_script(line)) ++other_script;
       } else {
         imp::blank(rest, imp::box_of(line.observation, image.width, image.height, 1));

@@ -2,15 +2,19 @@
 
 #include "tesseract_reader.h"
 
+#include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <mutex>
+#include <string_view>
 
 #include "line_regions.h"
 #include "vesk_base/log.h"
+#include "vesk_base/unicode.h"
 
 namespace vesk_capture::ocr::imp {
 
@@ -35,6 +39,20 @@ class OneThreadTeams {
   int saved_;
 };
 
+// Leptonica's messages (it complains, for one, of the bounds of pictures Tesseract finds at an
+// image's edge) would land on standard error outside the log's line format: they go to the log, at
+// the debug level, as its other diagnostics do.
+void route_library_messages() {
+  static std::once_flag routed;
+  std::call_once(routed, [] {
+    leptSetStderrHandler([](const char* text) {
+      std::string_view message = text != nullptr ? text : "";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.remove_suffix(1);
+      vesk_base::log::debug("text recognition library message", {{"text", std::string(message)}});
+    });
+  });
+}
+
 struct TextDelete {
   void operator()(char* text) const noexcept { delete[] text; }
 };
@@ -56,6 +74,7 @@ TesseractReader::~TesseractReader() {
 
 bool TesseractReader::start() {
   if (api_) return true;
+  route_library_messages();
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   // Tesseract's own diagnostics would otherwise land in the daemon's log stream.
   api->SetVariable("debug_file", "/dev/null");
@@ -104,6 +123,9 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
     // Tesseract ends every line with a line break of its own, and the last line of a paragraph
     // with two; none of them is part of the text read.
     while (!text.empty() && text.back() == '\n') text.pop_back();
+    // A "line" with no text is no line: Tesseract reports one over a picture or a whole light
+    // window, and its box would hide the lines under it from what is done with the reading.
+    if (vesk_base::unicode::is_blank(text)) continue;
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
     float least = 100.0f;
