@@ -6,13 +6,23 @@
 // moment the workload printed or typed it) to a search over the control socket first finding its
 // marker word. Run by hand: build/bench/busy-screen-bench [--daemon PATH] [--seconds N] ...
 //
-// Figures, default options (180 s, seed 1), machine shared with seven other builds:
-//   (filled in below once measured)
+// Figures, default options (180 s, seed 1), on a machine shared with seven other builds (load
+// average 15 to 25 on 8 cores, which slows the reader several times over):
+//   before (the one-slot reader on one thread):
+//     frames kept 156, without text 147 (94.2 %, all shed by the backlog);
+//     daemon CPU 56.8 s a minute (50.1 s without the threads serving the benchmark's searches;
+//     the reader 43.9 s); line shown -> searchable median 41.3 s, 90th percentile 56.5 s, worst
+//     85.0 s, 248 of 249 words found; a frame read in 22.3 s at the median.
+//     Load average 22.45 at the start, 15.14 at the end.
+// Once the log terminals are full every new line scrolls them, which moves the daemon's 64-sample
+// hash on almost every frame: about 50 frames a minute are kept, where the 30-minute session this
+// workload imitates kept 15.
 
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -289,6 +299,7 @@ void run(const Options* options) {
              "filed {:.1f} s after capture at the median\n",
              filed.read_ms.size(), quantile(filed.read_ms, 0.5) / 1000.0, quantile(filed.read_ms, 1.0) / 1000.0,
              quantile(filed.queued_ms, 0.5) / 1000.0, quantile(filed.filed_ms, 0.5) / 1000.0);
+  if (workload.failed_commands() > 0) fmt::print("  workload                    {} xdotool commands failed\n", workload.failed_commands());
   if (after) {
     std::vector<std::string> skips;
     for (const auto& [reason, count] : after->skips) skips.push_back(fmt::format("{} {}", reason, count));
@@ -306,6 +317,8 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "{}", kUsage);
     return 2;
   }
+  // A terminal that ends closes its pipe: the write fails instead of ending the run.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     run(&*options);
   } catch (const Failure& failure) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -125,6 +126,9 @@ class Workload {
     threads_.emplace_back([this] { work_as_user(); });
   }
 
+  // xdotool commands of the user that failed (the run goes on without them).
+  int failed_commands() const { return failed_commands_; }
+
   void stop() {
     stop_.stop();
     for (auto& t : threads_) {
@@ -224,19 +228,22 @@ class Workload {
     std::mt19937_64 rng(seed_ * 4 + 3);
     MarkerWords words(seed_ * 4 + 3, 'k');
     const std::uint32_t order[] = {*shell_window_, *build_window_, *shell_window_, *server_window_};
+    const auto run = [&](std::vector<std::string> args) {
+      if (!xdotool(display_, std::move(args))) ++failed_commands_;
+    };
     for (std::size_t turn = 0;; ++turn) {
       const std::uint32_t window = order[turn % 4];
-      if (!xdotool(display_, {"windowactivate", "--sync", std::to_string(window)})) return;
+      run({"windowactivate", "--sync", std::to_string(window)});
       const auto until = Clock::now() + std::chrono::seconds(uniform(rng, 20, 40));
       while (Clock::now() < until) {
         if (window == *shell_window_) {
           const Command c = command(rng, words);
-          if (!xdotool(display_, {"type", "--delay", "90", c.text})) return;
+          run({"type", "--delay", "90", c.text});
           board_.appeared(c.words, "shell", Clock::now());
-          if (!xdotool(display_, {"key", "Return"})) return;
+          run({"key", "Return"});
           if (!stop_.wait_for(std::chrono::milliseconds(uniform(rng, 1500, 5000)))) return;
         } else {
-          if (!xdotool(display_, {"key", "shift"})) return;
+          run({"key", "shift"});
           if (!stop_.wait_for(std::chrono::milliseconds(uniform(rng, 2000, 6000)))) return;
         }
       }
@@ -257,6 +264,7 @@ class Workload {
   std::mt19937_64 server_rng_{seed_ * 4 + 2};
   MarkerWords server_words_{seed_ * 4 + 2, 'd'};
   std::int64_t server_clock_ms_ = 9 * 3'600'000;
+  std::atomic<int> failed_commands_ = 0;
   StopFlag stop_;
   std::vector<std::thread> threads_;
 };
