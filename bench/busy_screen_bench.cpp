@@ -13,7 +13,15 @@
 //     daemon CPU 56.8 s a minute (50.1 s without the threads serving the benchmark's searches;
 //     the reader 43.9 s); line shown -> searchable median 41.3 s, 90th percentile 56.5 s, worst
 //     85.0 s, 248 of 249 words found; a frame read in 22.3 s at the median.
-//     Load average 22.45 at the start, 15.14 at the end.
+//     Load average 22.45 at the start, 15.14 at the end. A second run: 176 kept, 168 (95.5 %)
+//     without text, 54.6 s a minute (47.2), median 52.4 s, worst 75.1 s; load 18.7 to 22.6.
+//   after (lines that moved taken over, rows read again split between two reader threads):
+//     frames kept 169, without text 59 (34.9 %, all shed by the backlog); daemon CPU 64.9 s a
+//     minute (63.0 s without the search threads; the readers 18.2 + 37.5 s); line shown ->
+//     searchable median 2.8 s, 90th percentile 11.0 s, worst 53.6 s, 250 of 250 words found; a
+//     frame read in 1.1 s at the median, 15.8 s at worst. Load average 14.29 to 16.60. A second
+//     run: 171 kept, 76 (44.4 %) without text, 70.6 s a minute (68.1), median 3.7 s, worst 53.6
+//     s; load 17.3 to 14.7.
 // Once the log terminals are full every new line scrolls them, which moves the daemon's 64-sample
 // hash on almost every frame: about 50 frames a minute are kept, where the 30-minute session this
 // workload imitates kept 15.
