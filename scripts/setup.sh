@@ -20,7 +20,7 @@ packages=(
   libheif-dev libturbojpeg0-dev libx11-dev libxext-dev libxrandr-dev libxss-dev libxdamage-dev libxfixes-dev
   libsystemd-dev libsecret-1-dev libatspi2.0-dev at-spi2-core qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb x11-utils openbox xdotool trayer clang-19 libclang-rt-19-dev libomp-19-dev b3sum gnome-keyring dbus dbus-x11
+  xvfb x11-utils openbox xdotool xterm trayer clang-19 libclang-rt-19-dev libomp-19-dev b3sum gnome-keyring dbus dbus-x11
 )
 missing=()
 for p in "${packages[@]}"; do
