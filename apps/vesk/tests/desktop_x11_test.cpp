@@ -11,14 +11,18 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <cstdlib>
+#include <QLabel>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "desktop_support.h"
 #include "qt_support.h"
 #include "vesk_app/app_delegate.h"
+#include "vesk_app/ask/ask_wiring.h"
+#include "vesk_app/status_image.h"
 #include "vesk_app/bundled_service.h"
 #include "vesk_app/hotkey.h"
 #include "vesk_app/user_defaults.h"
@@ -83,15 +87,16 @@ TEST_F(DesktopX11Test, AltSpaceRunsTheAction) {
   EXPECT_TRUE(pump_until([&] { return pressed == 2; }));
 }
 
-TEST_F(DesktopX11Test, ShortcutHeldByAnotherClientIsRefused) {
-  xcb_connection_t* other = xcb_connect(server_->name()->c_str(), nullptr);
-  ASSERT_EQ(xcb_connection_has_error(other), 0);
+// Another client of the display, holding Alt+Space as a window manager's own binding does.
+xcb_connection_t* hold_alt_space(const std::string& display) {
+  xcb_connection_t* other = xcb_connect(display.c_str(), nullptr);
+  if (xcb_connection_has_error(other) != 0) return other;
   const xcb_setup_t* setup = xcb_get_setup(other);
   const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
   // Every keycode that carries Space, with Alt alone.
   auto* map = xcb_get_keyboard_mapping_reply(
       other, xcb_get_keyboard_mapping(other, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr);
-  ASSERT_NE(map, nullptr);
+  if (map == nullptr) return other;
   const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
   for (int k = 0; k <= setup->max_keycode - setup->min_keycode; ++k)
     for (int i = 0; i < map->keysyms_per_keycode; ++i)
@@ -100,6 +105,12 @@ TEST_F(DesktopX11Test, ShortcutHeldByAnotherClientIsRefused) {
                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
   std::free(map);
   std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));  // the grab has landed
+  return other;
+}
+
+TEST_F(DesktopX11Test, ShortcutHeldByAnotherClientIsRefused) {
+  xcb_connection_t* other = hold_alt_space(*server_->name());
+  ASSERT_EQ(xcb_connection_has_error(other), 0);
 
   Hotkey hotkey;
   EXPECT_FALSE(hotkey.register_action([] {}));
@@ -149,6 +160,11 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
     EXPECT_EQ(app.action("state")->text(), "Recording 2 displays");
     EXPECT_EQ(app.action("disk")->text(), "Pixels      812.4 / 5120 MB");
     EXPECT_EQ(app.action("tier:relations")->text(), "Screen text   on, no client \u2014 restart Vesk");
+    // The reply widened the open menu; it still lies on the screen, shortcuts and all.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(pump_until([&] { return screen.contains(app.menu()->geometry()); }, std::chrono::seconds(10)))
+        << app.menu()->geometry().right() << " > " << screen.right();
+    EXPECT_GE(app.menu()->width(), app.menu()->sizeHint().width());
     shoot(dark ? "vesk-app-menu-dark" : "vesk-app-menu-light");
     app.menu()->hide();
     ASSERT_TRUE(pump_until([&] { return !app.menu()->isVisible(); }));
@@ -160,6 +176,101 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
     }
   }
   QApplication::setPalette(QPalette());
+}
+
+// The height of the orange ink (the badge's colour) in a picture, 0 when there is none.
+int orange_height(const QImage& image) {
+  int top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() > 128 && c.red() > 190 && c.green() > 110 && c.green() < 190 && c.blue() < 110) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+// The waiting count is drawn for the slot the tray gives the item, not shrunk into it: its digits
+// stand at least 40 % of the slot's height, in the light and dark palettes.
+TEST_F(DesktopX11Test, BadgeIsDrawnForTheTraySlot) {
+  proto::Response::Proposals proposals;
+  proposals.proposals.resize(12);
+  vesk_testing::FakeDaemon daemon([&](const proto::Request& r) -> proto::Response {
+    if (r.is<proto::Request::Proposals>()) return proposals;
+    return proto::Response::Ok{};
+  });
+  // Not recording: the glyph is grey, so the only orange is the badge's.
+  daemon.set_watch_greeting(proto::Response(proto::Response::Capture{false, 1, "paused", true}));
+  AppDelegate app({}, {}, [](const QString&, const QStringList&) { return true; });
+  app.launch({.register_service = false, .grab_hotkey = false});
+  ASSERT_TRUE(pump_until([&] { return app.item()->geometry().height() > 0 && app.pending_proposals() == 12; }));
+  for (const bool dark : {false, true}) {
+    QApplication::setPalette(dark ? dark_palette() : QPalette());
+    // The tray host may still be settling the slot's size: it is read afresh each time.
+    QRect slot;
+    int seen = 0;
+    EXPECT_TRUE(pump_until([&] {
+      slot = app.item()->geometry();
+      seen = orange_height(QGuiApplication::primaryScreen()->grabWindow(0, slot.x(), slot.y(), slot.width(), slot.height()).toImage());
+      return slot.height() >= 16 && seen >= (slot.height() * 2 + 4) / 5;
+    }, std::chrono::seconds(20))) << "badge " << seen << " px high in a " << slot.height() << " px slot at " << slot.x();
+    // The same drawing at the sizes other trays give.
+    for (const int side : {16, 22, 24, 32, 48}) {
+      const QImage picture = status_image(glyph_look(app.last_state(), 12), 12, dark, QSize(side, side));
+      EXPECT_GE(orange_height(picture), (side * 2 + 4) / 5) << side;
+    }
+    shoot(dark ? "vesk-app-tray-badge-dark" : "vesk-app-tray-badge-light");
+    if (const char* dir = std::getenv("VESK_SHOTS_DIR"))  // the slot eight times larger, to look at
+      QGuiApplication::primaryScreen()->grabWindow(0, slot.x() - 4, slot.y(), slot.width() + 8, slot.height())
+          .scaled((slot.width() + 8) * 8, slot.height() * 8)
+          .save(QString::fromStdString(std::string(dir) + (dark ? "/vesk-app-tray-badge-dark-x8.png" : "/vesk-app-tray-badge-light-x8.png")));
+  }
+  QApplication::setPalette(QPalette());
+}
+
+// Alt+Space held by another client (stock openbox binds it): the menu's Ask row and the first-run
+// screen say so in Linux key names, and the program says it on standard error.
+TEST_F(DesktopX11Test, TakenShortcutIsSaidWhereTheUserLooks) {
+  xcb_connection_t* other = hold_alt_space(*server_->name());
+  ASSERT_EQ(xcb_connection_has_error(other), 0);
+  vesk_testing::FakeDaemon daemon([](const proto::Request&) -> proto::Response { return proto::Response::Ok{}; });
+  {
+    AppDelegate app({}, {}, [](const QString&, const QStringList&) { return true; });
+    std::unique_ptr<ask::AskWindow> ask;
+    ask::wire_ask_panel(app, ask);
+    app.launch({.register_service = false, .grab_hotkey = true});
+    EXPECT_TRUE(app.hotkey_taken());
+    EXPECT_EQ(app.action("ask")->text(), "Ask something  \u00B7  Alt+Space is taken by another app");
+    EXPECT_TRUE(app.action("ask")->shortcut().isEmpty());  // no shortcut is offered that does nothing
+    ASSERT_NE(ask, nullptr);
+    ask->show_first_run();
+    QStringList texts;
+    for (auto* label : ask->panel()->findChildren<QLabel*>()) texts << label->text();
+    const QString all = texts.join(" | ");
+    EXPECT_TRUE(all.contains("Alt+Space is taken by another app, so choose Ask something in the Vesk menu to return "
+                             "here.")) << all.toStdString();
+    EXPECT_FALSE(all.contains(QChar(0x2325))) << all.toStdString();
+    app.menu()->popup(app.item()->geometry().bottomLeft());
+    ASSERT_TRUE(pump_until([&] { return app.menu()->isVisible(); }));
+    shoot("vesk-app-shortcut-taken");
+    app.menu()->hide();
+    ask->close();
+  }
+  // The program's line on standard error.
+  vesk_testing::TempDir out;
+  const std::string err = (out.path() / "stderr").string();
+  {
+    Child program({"sh", "-c", "exec \"$0\" 2>\"$1\"", VESK_APP_BINARY, err});
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(vesk_testing::wait_until([&] {
+      std::ifstream in(err);
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      return text.find("[vesk-app] could not register Alt+Space; another app owns it. Use the menu.\n") != std::string::npos;
+    }));
+  }
+  xcb_disconnect(other);
 }
 
 // Orange pixels of the recording dot in the top-right corner, where the tray host sits.
@@ -174,17 +285,27 @@ int dot_pixels() {
   return n;
 }
 
+// A `systemctl` first on PATH for the program, running `script`.
+class StubSystemctl {
+ public:
+  explicit StubSystemctl(const char* script) {
+    const auto file = tools_.path() / "systemctl";
+    if (std::FILE* f = std::fopen(file.c_str(), "w")) {
+      std::fputs(script, f);
+      std::fclose(f);
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+
+ private:
+  vesk_testing::TempDir tools_;
+  vesk_testing::ScopedEnv path_{"PATH", tools_.path().string() + ":" + std::getenv("PATH")};
+};
+
 // The program itself: it starts with its tray item alone and follows the capture state live.
 TEST_F(DesktopX11Test, ProgramShowsOnlyItsTrayItemAndFollowsTheState) {
   // Registration must not reach the real user manager: systemctl here answers success silently.
-  vesk_testing::TempDir tools;
-  {
-    std::FILE* f = std::fopen((tools.path() / "systemctl").c_str(), "w");
-    std::fputs("#!/bin/sh\nexit 0\n", f);
-    std::fclose(f);
-    std::filesystem::permissions(tools.path() / "systemctl", std::filesystem::perms::owner_all);
-  }
-  vesk_testing::ScopedEnv path("PATH", tools.path().string() + ":" + std::getenv("PATH"));
+  StubSystemctl systemctl("#!/bin/sh\nexit 0\n");
   vesk_testing::FakeDaemon daemon([](const proto::Request& r) -> proto::Response {
     if (r.is<proto::Request::Proposals>()) return proto::Response::Proposals{};
     return proto::Response::Ok{};
@@ -217,7 +338,48 @@ TEST_F(DesktopX11Test, ProgramShowsOnlyItsTrayItemAndFollowsTheState) {
   ASSERT_EQ(run({"xdotool", "mousemove", "1012", "12", "sleep", "0.2", "click", "3"}), 0);
   EXPECT_TRUE(vesk_testing::wait_until([&] { return run({"sh", "-c", visible}) == 0; }));
   shoot("vesk-app-program-menu");
+  // Its first opening fits on the screen once the daemon's answers have widened it.
+  const std::string fits =
+      "for w in $(xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + "); do "
+      "eval $(xdotool getwindowgeometry --shell $w); test $((X + WIDTH)) -le 1024 || exit 1; done";
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return run({"sh", "-c", fits}) == 0; }));
+  shoot("vesk-app-program-menu-settled");
   (void)run({"xdotool", "key", "Escape"});
+}
+
+// A session without a systemd user manager: every `systemctl --user` fails, as it does there. A
+// daemon that answers on the socket is the running service and says setup was finished, so the
+// program shows no service alert and no onboarding, only its tray item.
+TEST_F(DesktopX11Test, WithoutASystemdUserManagerTheAnsweringDaemonIsTheService) {
+  StubSystemctl systemctl("#!/bin/sh\necho 'Failed to connect to bus: No medium found' >&2\nexit 1\n");
+  proto::Response::Status status;
+  status.onboarded = true;
+  vesk_testing::FakeDaemon daemon([&](const proto::Request& r) -> proto::Response {
+    if (r.is<proto::Request::Status>()) return status;
+    if (r.is<proto::Request::Proposals>()) return proto::Response::Proposals{};
+    return proto::Response::Ok{};
+  });
+  daemon.set_watch_greeting(proto::Response(proto::Response::Capture{true, 1, "subscribed", true}));
+  // Onboarding was left on its readiness page when it was finished, as it always is.
+  ASSERT_TRUE(UserDefaults::set("vesk.onboarding.step", 6));
+  Child program({VESK_APP_BINARY});
+  ASSERT_TRUE(program.started());
+  // The interjections start once the daemon said setup was finished: every start-up answer has
+  // been acted on by then.
+  ASSERT_TRUE(vesk_testing::wait_until([&] {
+    auto seen = daemon.requests();
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const std::string& line) { return line.starts_with(R"({"op":"interjection_signals")"); });
+  })) << [&] {
+    std::string all;
+    for (const std::string& line : daemon.requests()) all += line + "\n";
+    return all;
+  }();
+  const std::string windows = "xdotool search --onlyvisible --pid " + std::to_string(program.pid()) + " | wc -l";
+  EXPECT_EQ(run({"sh", "-c", "test $(" + windows + ") -le 1"}), 0);
+  shoot("vesk-app-no-user-manager");
+  // Nothing was registered, so nothing is recorded as registered.
+  EXPECT_FALSE(UserDefaults::text(kRegisteredVersionKey));
 }
 
 }  // namespace
