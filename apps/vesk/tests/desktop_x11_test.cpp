@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QLabel>
+#include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +26,9 @@
 #include "vesk_app/ask/ask_wiring.h"
 #include "vesk_app/status_image.h"
 #include "vesk_app/bundled_service.h"
+#include "vesk_app/doctor.h"
 #include "vesk_app/hotkey.h"
+#include "vesk_app/onboarding_window.h"
 #include "vesk_app/user_defaults.h"
 #include "vesk_platform/x11_test_server.h"
 #include "vesk_testing/fake_daemon.h"
@@ -150,8 +154,13 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
   ASSERT_TRUE(pump_until([&] { return app.item()->geometry().width() > 0 && app.pending_proposals() == 3; }));
   EXPECT_EQ(app.tooltip(), "Vesk is recording 2 displays \u00B7 3 waiting on you");
 
-  for (const bool dark : {false, true}) {
-    if (dark) QApplication::setPalette(dark_palette());
+  // Light and dark, then with the theme's font one and two points larger.
+  const QFont usual = QApplication::font();
+  for (const auto& [dark, larger] : {std::pair(false, 0), std::pair(true, 0), std::pair(false, 1), std::pair(true, 2)}) {
+    QApplication::setPalette(dark ? dark_palette() : QPalette());
+    QFont font = usual;
+    font.setPointSizeF(usual.pointSizeF() + larger);
+    QApplication::setFont(font);
     // The menu opens under the item, as the tray host opens it, and asks the daemon afresh.
     const QRect at = app.item()->geometry();
     app.menu()->popup(at.bottomLeft());
@@ -165,7 +174,7 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
     EXPECT_TRUE(pump_until([&] { return screen.contains(app.menu()->geometry()); }, std::chrono::seconds(10)))
         << app.menu()->geometry().right() << " > " << screen.right();
     EXPECT_GE(app.menu()->width(), app.menu()->sizeHint().width());
-    shoot(dark ? "vesk-app-menu-dark" : "vesk-app-menu-light");
+    shoot(std::string(dark ? "vesk-app-menu-dark" : "vesk-app-menu-light") + "-plus" + std::to_string(larger));
     app.menu()->hide();
     ASSERT_TRUE(pump_until([&] { return !app.menu()->isVisible(); }));
     if (dark) {
@@ -176,6 +185,7 @@ TEST_F(DesktopX11Test, TrayItemAndItsMenu) {
     }
   }
   QApplication::setPalette(QPalette());
+  QApplication::setFont(usual);
 }
 
 // The height of the orange ink (the badge's colour) in a picture, 0 when there is none.
@@ -230,6 +240,14 @@ TEST_F(DesktopX11Test, BadgeIsDrawnForTheTraySlot) {
   QApplication::setPalette(QPalette());
 }
 
+// A window as it is drawn on the display, once the window manager has put it there.
+void shoot_window(const std::string& name, QWidget* window) {
+  const char* dir = std::getenv("VESK_SHOTS_DIR");
+  if (dir == nullptr) return;
+  ASSERT_TRUE(pump_until([&] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }));
+  window->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
 // Alt+Space held by another client (stock openbox binds it): the menu's Ask row and the first-run
 // screen say so in Linux key names, and the program says it on standard error.
 TEST_F(DesktopX11Test, TakenShortcutIsSaidWhereTheUserLooks) {
@@ -241,6 +259,7 @@ TEST_F(DesktopX11Test, TakenShortcutIsSaidWhereTheUserLooks) {
     std::unique_ptr<ask::AskWindow> ask;
     ask::wire_ask_panel(app, ask);
     app.launch({.register_service = false, .grab_hotkey = true});
+    ASSERT_TRUE(pump_until([&] { return app.item()->geometry().width() > 0; }));
     EXPECT_TRUE(app.hotkey_taken());
     EXPECT_EQ(app.action("ask")->text(), "Ask something  \u00B7  Alt+Space is taken by another app");
     EXPECT_TRUE(app.action("ask")->shortcut().isEmpty());  // no shortcut is offered that does nothing
@@ -271,6 +290,88 @@ TEST_F(DesktopX11Test, TakenShortcutIsSaidWhereTheUserLooks) {
     }));
   }
   xcb_disconnect(other);
+}
+
+// Onboarding's readiness page and the first run on the real display, in the light and dark palettes
+// and with the theme's font one and two points larger: nothing is squeezed or cut off.
+TEST_F(DesktopX11Test, OnboardingAndFirstRunFitWithLargerFonts) {
+  vesk_testing::FakeDaemon daemon([](const proto::Request& r) -> proto::Response {
+    if (r.is<proto::Request::Status>()) return proto::Response::error("down");  // every row at its longest
+    if (r.is<proto::Request::Connections>()) {
+      proto::Response::Connections c;
+      c.clis = {{"Claude Code", true, true, ""}, {"Codex", true, false, "vesk-daemon install --apply --agent codex"}};
+      return c;
+    }
+    return proto::Response::Ok{};
+  });
+  const QFont usual = QApplication::font();
+  for (const int larger : {0, 1, 2})
+    for (const bool dark : {false, true}) {
+      QFont font = usual;
+      font.setPointSizeF(usual.pointSizeF() + larger);
+      QApplication::setFont(font);
+      QApplication::setPalette(vesk_app_test::window_palette(dark));
+      const std::string tag = std::string(dark ? "dark" : "light") + "-plus" + std::to_string(larger);
+      DaemonClient client;
+      OnboardingWindow onboarding(client, [](const QString&, const QStringList&) { return true; });
+      onboarding.show(true);
+      for (const int step : {0, 5}) {
+        ASSERT_TRUE(pump_until([&] {
+          return onboarding.step() == step && onboarding.continue_button()->isEnabled() &&
+                 onboarding.continue_button()->text() == "Continue";
+        })) << tag << " step " << step;
+        onboarding.continue_button()->click();
+      }
+      ASSERT_TRUE(pump_until([&] {
+        return onboarding.step() == 6 && onboarding.continue_button()->text() == "Start Vesk" &&
+               onboarding.page()->isVisible();
+      }));
+      QApplication::processEvents();
+      EXPECT_EQ(vesk_app_test::layout_faults(onboarding.panel()), std::vector<std::string>{}) << tag;
+      shoot_window("vesk-app-onboarding-readiness-" + tag, onboarding.panel());
+      onboarding.panel()->close();
+
+      ask::AskWindow ask(client);
+      ask.shortcut_taken = [] { return true; };
+      ask.show_first_run();
+      ASSERT_TRUE(pump_until([&] {
+        for (auto* label : ask.panel()->findChildren<QLabel*>())
+          if (label->text().startsWith("Vesk is not reachable yet")) return ask.panel()->height() > 300;  // grown
+        return false;
+      }));
+      shoot_window("vesk-app-first-run-" + tag, ask.panel());
+      ask.close();
+    }
+  QApplication::setFont(usual);
+  QApplication::setPalette(QPalette());
+}
+
+// "Run diagnostics" in the desktop's own terminal: the daemon's report is still on screen after the
+// doctor has finished, until the user presses Return.
+TEST_F(DesktopX11Test, DiagnosticsStayOnScreenUntilClosed) {
+  if (!have("x-terminal-emulator")) GTEST_SKIP() << "needs a terminal emulator";
+  vesk_testing::TempDir dir;
+  const auto finished = dir.path() / "finished";
+  const auto daemon = std::filesystem::path(VESK_APP_BINARY).parent_path() / "vesk-daemon";
+  // The real doctor, and a mark once it is done.
+  const auto program = dir.path() / "vesk-daemon";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\n\"" << daemon.string() << "\" \"$@\"\ntouch \"" << finished.string() << "\"\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const std::string terminals = "xdotool search --onlyvisible --class xterm";
+  const int before = run({"sh", "-c", terminals + " >/dev/null"});
+  ASSERT_NE(before, 0) << "a terminal is open already";
+  run_doctor(program, detached_launcher());
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return std::filesystem::exists(finished); }));
+  ASSERT_TRUE(vesk_testing::wait_until([&] { return run({"sh", "-c", terminals + " >/dev/null"}) == 0; }));
+  // The doctor is done and its terminal is still there.
+  EXPECT_EQ(run({"sh", "-c", terminals + " >/dev/null"}), 0);
+  shoot("vesk-app-diagnostics");
+  // Return closes it.
+  ASSERT_EQ(run({"sh", "-c", "xdotool key --window $(" + terminals + " | head -1) Return"}), 0);
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return run({"sh", "-c", terminals + " >/dev/null"}) != 0; }));
 }
 
 // Orange pixels of the recording dot in the top-right corner, where the tray host sits.
