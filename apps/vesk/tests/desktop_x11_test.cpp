@@ -369,9 +369,13 @@ TEST_F(DesktopX11Test, DiagnosticsStayOnScreenUntilClosed) {
   // The doctor is done and its terminal is still there.
   EXPECT_EQ(run({"sh", "-c", terminals + " >/dev/null"}), 0);
   shoot("vesk-app-diagnostics");
-  // Return closes it.
-  ASSERT_EQ(run({"sh", "-c", "xdotool key --window $(" + terminals + " | head -1) Return"}), 0);
-  EXPECT_TRUE(vesk_testing::wait_until([&] { return run({"sh", "-c", terminals + " >/dev/null"}) != 0; }));
+  // Return, typed into the terminal once it has the focus, closes it (a terminal ignores keys sent
+  // to it by another client, so the key goes through the keyboard).
+  const std::string press = "id=$(" + terminals + " | head -1) && xdotool windowactivate --sync $id && xdotool key Return";
+  EXPECT_TRUE(vesk_testing::wait_until([&] {
+    (void)run({"sh", "-c", press});
+    return run({"sh", "-c", terminals + " >/dev/null"}) != 0;
+  }));
 }
 
 // Orange pixels of the recording dot in the top-right corner, where the tray host sits.
