@@ -336,9 +336,11 @@ TEST_F(DesktopX11Test, OnboardingAndFirstRunFitWithLargerFonts) {
       ask.show_first_run();
       ASSERT_TRUE(pump_until([&] {
         for (auto* label : ask.panel()->findChildren<QLabel*>())
-          if (label->text().startsWith("Vesk is not reachable yet")) return ask.panel()->height() > 300;  // grown
+          if (label->text().startsWith("Vesk is not reachable yet")) return true;
         return false;
       }));
+      // The window manager answers the panel's first size after the larger one: wait for the larger.
+      ASSERT_TRUE(pump_until([&] { return ask.panel()->windowHandle()->isExposed() && ask.panel()->height() > 300; }));
       shoot_window("vesk-app-first-run-" + tag, ask.panel());
       ask.close();
     }
