@@ -74,6 +74,7 @@ void AppDelegate::launch(const LaunchOptions& options) {
       if (self->hooks.open_ask_from_guide && self->hooks.open_ask_from_guide()) return;
       if (self->hooks.open_ask) self->hooks.open_ask();
     });
+    hotkey_taken_ = !grabbed;
     if (!grabbed) std::fputs(kHotkeyTakenMessage, stderr);
   }
   // 2. The status item, drawn unreachable until the watch stream reports.
@@ -104,7 +105,12 @@ void AppDelegate::launch(const LaunchOptions& options) {
     first = prepare_bundled_service(ServicePaths::for_this_program(),
                                     build_version(QCoreApplication::applicationFilePath().toStdString()),
                                     ServiceHost::system());
-  if (first && hooks.show_onboarding) hooks.show_onboarding(false);
+  // A first launch by the registration's record opens onboarding unless the daemon already says it
+  // was completed: where nothing could be registered, every launch looks like the first.
+  if (first)
+    client_.needs_onboarding([self](std::optional<bool> needed) {
+      if (self && (!needed || *needed) && self->hooks.show_onboarding) self->hooks.show_onboarding(false);
+    });
   offer_setup_if_needed(0);
   start_interjections_when_onboarded(0);
   // 8 to 12. The preview switches.
@@ -118,6 +124,7 @@ void AppDelegate::launch(const LaunchOptions& options) {
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
   if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) render(last_state_);
+  if (watched == menu_.get() && event->type() == QEvent::Resize) keep_menu_on_screen();
   return QObject::eventFilter(watched, event);
 }
 

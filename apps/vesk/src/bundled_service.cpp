@@ -11,11 +11,14 @@
 #include <system_error>
 
 #include "vesk_app/user_defaults.h"
+#include "vesk_proto/client.h"
+#include "vesk_proto/socket_path.h"
 
 namespace vesk_app {
 namespace {
 
 namespace fs = std::filesystem;
+namespace proto = vesk_server::proto;
 
 fs::path env_dir(const char* name, const fs::path& fallback) {
   const char* v = std::getenv(name);
@@ -71,6 +74,13 @@ bool register_unit(const ServicePaths& paths, const ServiceHost& host) {
          host.systemctl({"enable", "--now", kServiceName});
 }
 
+// The failure alert, unless a daemon answers all the same: then the service runs, and saying it
+// could not start would be false.
+void report_failure(const ServiceHost& host) {
+  if (host.daemon_answers && host.daemon_answers()) return;
+  host.alert(kFailureTitle, kFailureText);
+}
+
 bool unregister_unit(const ServicePaths& paths, const ServiceHost& host) {
   if (!host.systemctl({"disable", "--now", kServiceName})) return false;
   std::error_code ec;
@@ -94,6 +104,10 @@ ServiceHost ServiceHost::system() {
     box.setText(title);
     box.setInformativeText(text);
     box.exec();
+  };
+  host.daemon_answers = [] {
+    auto path = vesk_server::default_socket_path();
+    return path && vesk_server::request(*path, proto::Request(proto::Request::Hello{}), std::chrono::seconds(2)).has_value();
   };
   return host;
 }
@@ -132,17 +146,17 @@ bool prepare_bundled_service(const ServicePaths& paths, const QString& version, 
   bool registered = status == Status::enabled;
   if (registered && recorded != version) {
     if (!unregister_unit(paths, host)) {
-      host.alert(kFailureTitle, kFailureText);
+      report_failure(host);
       return false;
     }
     registered = false;
   }
   if (!registered && !register_unit(paths, host)) {
-    host.alert(kFailureTitle, kFailureText);
+    report_failure(host);
     return first;
   }
   if (!present(paths.autostart_entry) && !write_file(paths.autostart_entry, autostart_text(paths))) {
-    host.alert(kFailureTitle, kFailureText);
+    report_failure(host);
     return first;
   }
   UserDefaults::set(kRegisteredVersionKey, version);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "vesk_app/ink_widgets.h"
@@ -28,6 +29,9 @@ namespace ts = text_styles;
 constexpr int kPanelW = 640;
 constexpr int kPanelH = 520;
 constexpr int kTextW = 576;  // the page column less the panel's side insets
+// After a permission button the daemon is asked again once a second for up to 15 s.
+constexpr int kFollowUps = 15;
+constexpr int kFollowUpMs = 1000;
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -130,7 +134,7 @@ void OnboardingWindow::build_panel() {
   auto* panel = new InkView([](QPainter& p, const QRect& r, bool dark) { p.fillRect(r, Ink::color(Ink::Colour::ground, dark)); });
   panel->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   panel->setWindowTitle(QStringLiteral("Set up Vesk"));
-  panel->setFixedSize(kPanelW, kPanelH);
+  panel->setFixedSize(kPanelW, kPanelH);  // grown by fit_panel when a page needs more
   if (QScreen* screen = QGuiApplication::primaryScreen())
     panel->move(screen->availableGeometry().center() - QPoint(kPanelW / 2, kPanelH / 2));
   panel->installEventFilter(this);
@@ -220,6 +224,21 @@ void OnboardingWindow::render_step() {
       continue_->setEnabled(ready_ && agent_connected());
       break;
   }
+  fit_panel();
+}
+
+// The panel is as tall as its page needs, never shorter than its usual height: a larger theme font
+// or a longer answer would otherwise squeeze the last texts below their lines.
+void OnboardingWindow::fit_panel() {
+  if (!panel_ || !column_) return;
+  // A page built into a panel on screen is shown only later by its layout, and a hidden page
+  // measures nothing: it is shown now, with everything put on it.
+  if (page_ && panel_->isVisible()) page_->show();
+  column_->invalidate();
+  const int needed = column_->hasHeightForWidth() ? column_->totalHeightForWidth(kPanelW)
+                                                  : column_->totalSizeHint().height();
+  const int height = std::max(kPanelH, needed);
+  if (height != panel_->height()) panel_->setFixedSize(kPanelW, height);
 }
 
 void OnboardingWindow::render_readiness(QVBoxLayout* col) {
@@ -238,7 +257,7 @@ void OnboardingWindow::render_readiness(QVBoxLayout* col) {
       {"Background service", nullptr, {}, daemon_reachable_, "running", "not reachable", &daemon_state_},
       {"Screen Recording", "Allow recording",
        // X11 asks no permission of the application: opening a display is enough.
-       [this] { refresh_readiness(); }, screen_recording_granted_, "allowed", "not allowed", &screen_recording_state_},
+       [this] { check_until([this] { return screen_recording_granted_; }); }, screen_recording_granted_, "allowed", "not allowed", &screen_recording_state_},
       {"Accessibility", "Allow access",
        [this] {
          // The desktop's accessibility switch, and the live switch of the accessibility bus.
@@ -248,7 +267,7 @@ void OnboardingWindow::render_readiness(QVBoxLayout* col) {
                        {QStringLiteral("--user"), QStringLiteral("set-property"), QStringLiteral("org.a11y.Bus"),
                         QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
                         QStringLiteral("b"), QStringLiteral("true")});
-         refresh_readiness();
+         check_until([this] { return accessibility_granted_; });
        },
        accessibility_granted_, "allowed", "not allowed", &accessibility_state_},
   };
@@ -284,8 +303,13 @@ void OnboardingWindow::render_tier_choices(QVBoxLayout* col) {
   grid->setHorizontalSpacing(16);
   grid->setVerticalSpacing(8);
   int i = 0;
+  // Each cell is exactly its column's width, so its text wraps at the width it is measured at.
+  constexpr int kCellW = (kTextW - 16) / 2;
   for (const Tier& tier : tier_order()) {
-    auto* cell = new QVBoxLayout();
+    auto* holder = new QWidget();
+    holder->setFixedWidth(kCellW);
+    auto* cell = new QVBoxLayout(holder);
+    cell->setContentsMargins(0, 0, 0, 0);
     cell->setSpacing(2);
     auto* box = new QCheckBox(q(tier.label));
     bool* flag = consent_of(consents_, tier.name);
@@ -293,10 +317,11 @@ void OnboardingWindow::render_tier_choices(QVBoxLayout* col) {
     box->setObjectName(QStringLiteral("tier:") + q(tier.name));
     connect(box, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
     cell->addWidget(box);
-    auto* sends = ts::meta(q(tier.sends), 272);
+    auto* sends = ts::meta(q(tier.sends), kCellW);
     sends->setContentsMargins(22, 0, 0, 0);
     cell->addWidget(sends);
-    grid->addLayout(cell, i / 2, i % 2, Qt::AlignTop);
+    cell->addStretch(1);
+    grid->addWidget(holder, i / 2, i % 2, Qt::AlignTop);
     ++i;
   }
   col->addLayout(grid);
@@ -378,21 +403,24 @@ void OnboardingWindow::refresh_connections() {
   });
 }
 
-void OnboardingWindow::refresh_readiness() {
+void OnboardingWindow::refresh_readiness(bool quiet) {
   if (finishing_) return;
   readiness_revision_ = QUuid::createUuid();
   const QUuid revision = readiness_revision_;
-  for (InkLabel* label : {daemon_state_.data(), screen_recording_state_.data(), accessibility_state_.data()})
-    if (label != nullptr) {
-      label->setText(QStringLiteral("checking\u2026"));
-      label->set_colour(Ink::Colour::muted);
+  if (!quiet) {
+    for (InkLabel* label : {daemon_state_.data(), screen_recording_state_.data(), accessibility_state_.data()})
+      if (label != nullptr) {
+        label->setText(QStringLiteral("checking\u2026"));
+        label->set_colour(Ink::Colour::muted);
+      }
+    if (continue_) {
+      continue_->setEnabled(false);
+      continue_->setText(QStringLiteral("Checking Vesk\u2026"));
     }
-  if (continue_) {
-    continue_->setEnabled(false);
-    continue_->setText(QStringLiteral("Checking Vesk\u2026"));
   }
-  client_.send(requests::status(), [self = QPointer(this), revision](std::optional<Reply> reply) {
+  client_.send(requests::status(), [self = QPointer(this), revision, quiet](std::optional<Reply> reply) {
     if (!self || self->readiness_revision_ != revision || self->finishing_) return;
+    const bool before[] = {self->daemon_reachable_, self->screen_recording_granted_, self->accessibility_granted_};
     if (reply && string_member(*reply, "kind") == "status") {
       self->daemon_reachable_ = true;
       self->screen_recording_granted_ = bool_member(*reply, "screen_recording").value_or(false);
@@ -401,8 +429,24 @@ void OnboardingWindow::refresh_readiness() {
     } else {
       self->daemon_reachable_ = self->screen_recording_granted_ = self->accessibility_granted_ = self->ready_ = false;
     }
-    self->render_step();
+    const bool changed = before[0] != self->daemon_reachable_ || before[1] != self->screen_recording_granted_ ||
+                         before[2] != self->accessibility_granted_;
+    if (!quiet || changed) self->render_step();
+    if (self->follow_ups_left_ > 0 && self->panel_ && self->follow_up_until_ && !self->follow_up_until_()) {
+      --self->follow_ups_left_;
+      QTimer::singleShot(kFollowUpMs, self, [self] {
+        if (self && self->panel_) self->refresh_readiness(true);
+      });
+    } else {
+      self->follow_ups_left_ = 0;
+    }
   });
+}
+
+void OnboardingWindow::check_until(std::function<bool()> granted) {
+  follow_up_until_ = std::move(granted);
+  follow_ups_left_ = kFollowUps;
+  refresh_readiness();
 }
 
 void OnboardingWindow::move_to(int step) {
@@ -478,6 +522,7 @@ void OnboardingWindow::finish() {
 void OnboardingWindow::window_will_close() {
   connection_revision_ = QUuid::createUuid();
   readiness_revision_ = QUuid::createUuid();
+  follow_ups_left_ = 0;
   if (panel_) panel_->deleteLater();
   panel_ = nullptr;
 }

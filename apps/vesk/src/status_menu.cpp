@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "vesk_app/app_delegate.h"
@@ -69,7 +70,9 @@ void AppDelegate::build_menu() {
     rows_["tier:" + std::string(tier.name)] = a;
   }
   m->addSeparator();
-  row("ask", "Ask something", [this, hook] { hook(hooks.open_ask); }, QKeySequence(Qt::ALT | Qt::Key_Space));
+  // A shortcut another application holds is not offered; the row says so instead.
+  row("ask", ask_row_title(hotkey_taken_), [this, hook] { hook(hooks.open_ask); },
+      hotkey_taken_ ? QKeySequence() : QKeySequence(Qt::ALT | Qt::Key_Space));
   m->addSeparator();
   row("inbox", "What it knows about you", [this, hook] {
     hook(hooks.open_inbox);
@@ -89,14 +92,17 @@ void AppDelegate::build_menu() {
   // No update item: updates arrive as packages through the system's package manager.
   row("quit", "Quit Vesk", [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
   render_tiers();
+  render_switches();
   connect(m, &QMenu::aboutToShow, this, [this] { menu_will_open(); });
+  // A reply that widens the open menu grows it from where it was placed; it is moved back in.
+  m->installEventFilter(this);
 }
 
 void AppDelegate::render(const CaptureState& state) {
   if (!item_) return;
   last_state_ = state;
   const GlyphLook look = glyph_look(state, pending_proposals_);
-  item_->setIcon(QIcon(status_image(look, pending_proposals_, Ink::is_dark(QGuiApplication::palette()))));
+  item_->setIcon(status_icon(look, pending_proposals_, Ink::is_dark(QGuiApplication::palette())));
   item_->setToolTip(QString::fromStdString(look.tooltip));
   const QString row_title = QString::fromStdString(look.row_title);
   if (QAction* s = action("state")) s->setText(menu_text(look.row_title));
@@ -123,6 +129,28 @@ void AppDelegate::apply_status(const std::optional<Reply>& reply) {
     tier_state_ = rows.tiers;
     render_tiers();
   }
+  render_switches();
+}
+
+// A switch whose state is unknown does nothing, so it is not offered as a choice.
+void AppDelegate::render_switches() {
+  action("capture")->setEnabled(capture_paused_.has_value());
+  action("injection")->setEnabled(injection_on_.has_value());
+}
+
+void AppDelegate::keep_menu_on_screen() {
+  QMenu* m = menu_.get();
+  if (m == nullptr || !m->isVisible()) return;
+  QScreen* screen = QGuiApplication::screenAt(m->geometry().center());
+  if (screen == nullptr) screen = m->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->geometry();
+  QRect placed = m->geometry();
+  if (placed.right() > area.right()) placed.moveRight(area.right());
+  if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+  if (placed.left() < area.left()) placed.moveLeft(area.left());
+  if (placed.top() < area.top()) placed.moveTop(area.top());
+  if (placed.topLeft() != m->geometry().topLeft()) m->move(placed.topLeft());
 }
 
 void AppDelegate::render_tiers() {

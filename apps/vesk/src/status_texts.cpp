@@ -170,6 +170,10 @@ MenuRefresh menu_refresh(const std::optional<Reply>& status, std::int64_t now_ms
   return out;
 }
 
+std::string ask_row_title(bool shortcut_taken) {
+  return shortcut_taken ? "Ask something" + std::string(kDot) + "Alt+Space is taken by another app" : "Ask something";
+}
+
 std::string inbox_title(std::int64_t proposals) {
   return proposals != 0 ? "What it knows about you  (" + std::to_string(proposals) + ")" : "What it knows about you";
 }

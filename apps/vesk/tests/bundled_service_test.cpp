@@ -5,6 +5,7 @@
 
 #include "vesk_app/bundled_service.h"
 #include "vesk_app/user_defaults.h"
+#include "vesk_testing/fake_daemon.h"
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
 
@@ -95,6 +96,34 @@ TEST_F(BundledServiceTest, FailedRegistrationAlertsAndStillReportsFirstLaunch) {
   EXPECT_TRUE(prepare_bundled_service(paths, "100", host));
   EXPECT_EQ(alerts, std::vector<std::string>{"Vesk couldn\u2019t start its background service"});
   EXPECT_FALSE(UserDefaults::text(kRegisteredVersionKey));
+}
+
+// A session without a systemd user manager: every systemctl --user call fails. A daemon that
+// answers on the socket is the running service, so nothing is said; without one, the alert.
+TEST_F(BundledServiceTest, WithoutAUserManagerAnAnsweringDaemonIsTheService) {
+  host.systemctl = [this](const QStringList& args) {
+    calls.push_back(args.join(' ').toStdString());
+    return false;
+  };
+  host.daemon_answers = ServiceHost::system().daemon_answers;
+  {
+    vesk_testing::FakeDaemon daemon([](const vesk_server::proto::Request&) { return vesk_server::proto::Response::ok(); });
+    EXPECT_TRUE(prepare_bundled_service(paths, "100", host));
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(calls.empty());
+    // Nothing was registered, so nothing is recorded as registered.
+    EXPECT_FALSE(UserDefaults::text(kRegisteredVersionKey));
+    // A build that was registered while a manager ran, and can no longer be replaced.
+    ASSERT_TRUE(UserDefaults::set(kRegisteredVersionKey, QStringLiteral("50")));
+    enabled = true;
+    host.systemctl = [](const QStringList& args) { return args.first() == "is-enabled"; };
+    std::ofstream(paths.own_unit) << "[Unit]\n";
+    EXPECT_FALSE(prepare_bundled_service(paths, "100", host));
+    EXPECT_TRUE(alerts.empty());
+  }
+  host.systemctl = [](const QStringList&) { return false; };
+  EXPECT_FALSE(prepare_bundled_service(paths, "100", host));
+  EXPECT_EQ(alerts, std::vector<std::string>{"Vesk couldn\u2019t start its background service"});
 }
 
 }  // namespace

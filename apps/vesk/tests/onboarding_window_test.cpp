@@ -246,19 +246,26 @@ TEST_F(OnboardingWindowTest, UnreadableOrMissingAnswersKeepContinueDisabled) {
   }
 }
 
-TEST_F(OnboardingWindowTest, AllowAccessSwitchesAccessibilityOnAndChecksAgain) {
+TEST_F(OnboardingWindowTest, AllowAccessSwitchesAccessibilityOnAndChecksAgainByItself) {
   ASSERT_TRUE(UserDefaults::set(OnboardingWindow::kStepKey, 6));
   daemon.answer("status", status(true, false));
   auto w = window();
   w->show(false);
   ASSERT_TRUE(settled(*w));
   const auto asked = daemon.requests_of("status").size();
+  // The setting reaches the daemon a moment after the button: the first checks still say no.
+  daemon.answer_next("status", status(true, false));
+  daemon.answer_next("status", status(true, false));
   daemon.answer("status", status(true, true));
   click(page_button(*w, "Allow access"));
   ASSERT_EQ(launched.size(), 2u);
   EXPECT_EQ(launched[0], "gsettings set org.gnome.desktop.interface toolkit-accessibility true");
   EXPECT_EQ(launched[1], "busctl --user set-property org.a11y.Bus /org/a11y/bus org.a11y.Status IsEnabled b true");
-  ASSERT_TRUE(pump_until([&] { return daemon.requests_of("status").size() > asked && w->continue_button()->isEnabled(); }));
+  // Without "Check again", the row and "Start Vesk" follow once the daemon sees the change.
+  ASSERT_TRUE(pump_until([&] { return w->continue_button()->isEnabled(); }));
+  EXPECT_GE(daemon.requests_of("status").size(), asked + 3);
+  EXPECT_NE(page_texts(*w).find("Accessibility | allowed"), std::string::npos) << page_texts(*w);
+  EXPECT_EQ(w->continue_button()->text(), "Start Vesk");
 }
 
 // The closing page hands over on Alt+Space once, however long the keys are held.
@@ -296,6 +303,46 @@ TEST_F(OnboardingWindowTest, AltSpaceOnTheClosingPageOpensAskOnce) {
   QApplication::sendEvent(w->panel(), &space);
   EXPECT_EQ(opened_ask, 1);
   EXPECT_TRUE(pump_until([&] { return w->panel() == nullptr; }));
+}
+
+// Every text of every page keeps the height its lines need and stays inside the panel, with the
+// theme's font one and two points larger too.
+void expect_fits(const OnboardingWindow& w, const std::string& what) {
+  ASSERT_TRUE(pump_until([&] { return w.page()->isVisible(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(vesk_app_test::layout_faults(w.panel()), std::vector<std::string>{}) << what;
+}
+
+TEST_F(OnboardingWindowTest, EveryPageFitsItsTextsWithALargerFont) {
+  const QFont usual = QApplication::font();
+  for (const int larger : {0, 1, 2}) {
+    QFont font = usual;
+    font.setPointSizeF(usual.pointSizeF() + larger);
+    QApplication::setFont(font);
+    const std::string size = "+" + std::to_string(larger) + " pt, step ";
+    // The readiness page at its fullest: the daemon down, every row says "not reachable".
+    daemon.fail("status");
+    auto w = window();
+    w->show(true);
+    ASSERT_TRUE(settled(*w));
+    expect_fits(*w, size + "0");
+    click(w->continue_button());
+    ASSERT_TRUE(settled(*w));
+    expect_fits(*w, size + "5");
+    click(w->continue_button());
+    ASSERT_TRUE(settled(*w));
+    ASSERT_EQ(w->step(), 6);
+    expect_fits(*w, size + "6");
+    // The closing page, reached once the daemon answers.
+    daemon.answer("status", status(true, true));
+    click(page_button(*w, "Check again"));
+    ASSERT_TRUE(settled(*w));
+    click(w->continue_button());
+    ASSERT_EQ(w->step(), 7);
+    expect_fits(*w, size + "7");
+    SetUp();
+  }
+  QApplication::setFont(usual);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // condition while the GUI thread's events run.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vesk_testing/wait.h"
 
@@ -81,6 +83,31 @@ inline QPalette window_palette(bool dark) {
     p.setColor(QPalette::Disabled, role, muted);
   p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x14, 0x17, 0x1C));
   return p;
+}
+
+// What a user would see squeezed in a window: a visible view reaching outside it, or a text label
+// given less height than its lines need (or, on one line, less width than its text). Empty when
+// everything fits.
+inline std::vector<std::string> layout_faults(QWidget* window) {
+  std::vector<std::string> faults;
+  const QRect inside = window->rect();
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    const QRect at(child->mapTo(window, QPoint(0, 0)), child->size());
+    auto* label = qobject_cast<QLabel*>(child);
+    const std::string name = label != nullptr ? "\"" + label->text().toStdString() + "\"" : child->metaObject()->className();
+    if (!inside.contains(at))
+      faults.push_back(name + " reaches outside the window (" + std::to_string(at.bottom()) + " > " +
+                       std::to_string(inside.bottom()) + ")");
+    if (label == nullptr || label->text().isEmpty()) continue;
+    const int needs = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    if (label->height() < needs)
+      faults.push_back(name + " is " + std::to_string(label->height()) + " high and needs " + std::to_string(needs));
+    if (!label->wordWrap() && label->width() < label->sizeHint().width())
+      faults.push_back(name + " is " + std::to_string(label->width()) + " wide and needs " +
+                       std::to_string(label->sizeHint().width()));
+  }
+  return faults;
 }
 
 inline bool pump_until(const std::function<bool()>& condition,

@@ -1,8 +1,13 @@
 // User defaults keep their types, Presentation Mode signals only real changes, and the doctor's
-// terminal gets the daemon path as one argument.
+// terminal gets the daemon path as one argument and keeps the report until the user closes it.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QSignalSpy>
+#include <fstream>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +21,10 @@
 #include "vesk_app/single_instance.h"
 #include "vesk_app/user_defaults.h"
 #include "vesk_testing/scoped_env.h"
+#include "vesk_testing/temp_dir.h"
 #include "vesk_testing/temp_home.h"
+
+extern char** environ;
 
 namespace vesk_app {
 namespace {
@@ -104,16 +112,71 @@ TEST_F(SettingsTest, PresentationModeKeepsWindowsOutOfSight) {
   EXPECT_FALSE(shown.isVisible());  // switching off shows nothing again
 }
 
-TEST(DoctorTest, DaemonPathIsOneArgument) {
+// The terminal's command as the terminal runs it: the report of a daemon at a path full of shell
+// characters, kept on screen until the user presses Return.
+TEST(DoctorTest, ReportStaysUntilTheUserClosesIt) {
+  vesk_testing::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "my apps \"x\"; touch pwned; $(touch pwned2)";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path daemon = folder / "vesk-daemon";
+  {
+    std::ofstream script(daemon);
+    script << "#!/bin/sh\necho \"REPORT for $1\"\n";
+  }
+  std::filesystem::permissions(daemon, std::filesystem::perms::owner_all);
   QString program;
   QStringList args;
-  run_doctor("/opt/my apps/\"x\"; rm -rf ~/vesk-daemon", [&](const QString& p, const QStringList& a) {
+  run_doctor(daemon, [&](const QString& p, const QStringList& a) {
     program = p;
     args = a;
-    return false;
+    return true;
   });
   EXPECT_EQ(program, "x-terminal-emulator");
-  EXPECT_EQ(args, (QStringList{"-e", "/opt/my apps/\"x\"; rm -rf ~/vesk-daemon", "doctor"}));
+  ASSERT_GE(args.size(), 2);
+  ASSERT_EQ(args.first(), "-e");
+  EXPECT_TRUE(args.contains(QString::fromStdString(daemon.string())));  // one argument, unchanged
+
+  // Run what follows -e with the terminal's keyboard as a pipe.
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_adddup2(&io, in[0], 0);
+  posix_spawn_file_actions_adddup2(&io, out[1], 1);
+  posix_spawn_file_actions_addclose(&io, in[1]);
+  posix_spawn_file_actions_addclose(&io, out[0]);
+  posix_spawn_file_actions_addchdir_np(&io, dir.path().c_str());
+  std::vector<std::string> words;
+  for (const QString& a : args.mid(1)) words.push_back(a.toStdString());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawnp(&pid, argv[0], &io, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&io);
+  ::close(in[0]);
+  ::close(out[1]);
+
+  std::string shown;
+  char buf[256];
+  while (shown.find("Press Return to close this window.") == std::string::npos) {
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(shown, "REPORT for doctor\n\nPress Return to close this window.");
+  // The prompt is out and the script waits on the keyboard: the window is still open.
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned2"));
+
+  ASSERT_EQ(::write(in[1], "\n", 1), 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(in[1]);
+  ::close(out[0]);
 }
 
 TEST(EnvironmentTest, EarlierNamesAndExactSwitches) {

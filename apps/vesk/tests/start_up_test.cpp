@@ -87,5 +87,28 @@ TEST_F(StartUpTest, OnboardingOfferRetriesUntilTheDaemonAnswers) {
   EXPECT_EQ(interjections, 0);  // they start when onboarding finishes
 }
 
+// A switch whose state the daemon did not give cannot be chosen: it would do nothing.
+TEST_F(StartUpTest, UnknownSwitchesAreNotOfferedAsChoices) {
+  auto d = delegate();
+  d->launch({.register_service = false, .grab_hotkey = false});
+  struct Case {
+    const char* reply;  // "" for no reply
+    const char* capture;
+    bool capture_on;
+    bool injection_on;
+  } cases[] = {
+      {"", "Recording control unavailable", false, false},
+      {R"({"kind":"status","capture_paused":false,"injection_enabled":true})", "Pause recording", true, true},
+      {R"({"kind":"status","injection_enabled":true})", "Recording control unknown", false, true},
+      {R"({"kind":"status","capture_paused":true})", "Resume recording", true, false},
+  };
+  for (const Case& c : cases) {
+    d->apply_status(*c.reply != 0 ? parse_reply(c.reply) : std::nullopt);
+    EXPECT_EQ(d->action("capture")->text(), c.capture) << c.reply;
+    EXPECT_EQ(d->action("capture")->isEnabled(), c.capture_on) << c.reply;
+    EXPECT_EQ(d->action("injection")->isEnabled(), c.injection_on) << c.reply;
+  }
+}
+
 }  // namespace
 }  // namespace vesk_app

@@ -74,6 +74,8 @@ class AppDelegate : public QObject {
   std::int64_t pending_proposals() const { return pending_proposals_; }
   QString tooltip() const;
   QAction* action(const std::string& key) const;  // by the row names used in status_menu.cpp
+  // Whether the launch found Alt+Space held by another application.
+  bool hotkey_taken() const { return hotkey_taken_; }
 
   void render(const CaptureState& state);
   void menu_will_open();
@@ -92,6 +94,8 @@ class AppDelegate : public QObject {
  private:
   void build_menu();
   void render_tiers();
+  void render_switches();
+  void keep_menu_on_screen();
   void render_presentation_mode();
   void offer_setup_if_needed(int attempt);
   void start_interjections_when_onboarded(int attempt);
@@ -108,6 +112,7 @@ class AppDelegate : public QObject {
   std::int64_t pending_proposals_ = 0;
   CaptureState last_state_ = CaptureState::unreachable();
   bool relaunching_ = false;
+  bool hotkey_taken_ = false;
   std::optional<bool> injection_on_;
   std::optional<bool> capture_paused_;
 };

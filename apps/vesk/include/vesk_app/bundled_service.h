@@ -16,6 +16,9 @@ struct ServiceHost {
   std::function<bool(const QStringList& args)> systemctl;
   // Shows a modal message (title, informative text); returns when it is closed.
   std::function<void(const QString& title, const QString& text)> alert;
+  // Whether a daemon answers on the control socket now. One that answers is a running service,
+  // however it was started (a session without a systemd user manager can register nothing).
+  std::function<bool()> daemon_answers;
   static ServiceHost system();
 };
 
@@ -33,7 +36,8 @@ inline constexpr const char* kServiceName = "com.vesk.veskd.service";
 inline constexpr const char* kRegisteredVersionKey = "VeskRegisteredServiceVersion";
 
 // Makes sure the unit is registered for this build and the login item exists. `version` names
-// the running build. The result is true on a first launch: the unit was not registered and no
+// the running build. A registration that fails is reported to the user only when no daemon
+// answers either. The result is true on a first launch: the unit was not registered and no
 // version had ever been recorded.
 bool prepare_bundled_service(const ServicePaths& paths, const QString& version, const ServiceHost& host);
 

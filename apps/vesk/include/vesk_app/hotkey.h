@@ -27,6 +27,6 @@ class Hotkey {
 
 // The line written to standard error when the shortcut is taken.
 inline constexpr const char* kHotkeyTakenMessage =
-    "[vesk-app] could not register \u2325Space; another app owns it. Use the menu.\n";
+    "[vesk-app] could not register Alt+Space; another app owns it. Use the menu.\n";
 
 }  // namespace vesk_app

@@ -76,11 +76,17 @@ class OnboardingWindow : public QObject {
  private:
   void build_panel();
   void render_step();
+  void fit_panel();
   void render_agent_connections(QVBoxLayout* column);
   void render_readiness(QVBoxLayout* column);
   void render_tier_choices(QVBoxLayout* column);
   void refresh_connections();
-  void refresh_readiness();
+  // `quiet`: the rows keep what they show until the answer differs (the checks after a permission
+  // button, which would otherwise blink every second).
+  void refresh_readiness(bool quiet = false);
+  // After a permission button: checks again every second, a bounded number of times, until
+  // `granted` holds, since the setting reaches the daemon a moment after the button.
+  void check_until(std::function<bool()> granted);
   void next_step();
   void previous_step();
   void finish();
@@ -106,6 +112,8 @@ class OnboardingWindow : public QObject {
   std::map<int, QString> command_by_tag_;
   Consents consents_;
   bool key_monitor_ = false;
+  std::function<bool()> follow_up_until_;  // the permission the latest button asked for
+  int follow_ups_left_ = 0;
   // Views of the panel, gone with it.
   QPointer<InkLabel> progress_;
   QPointer<QWidget> page_;

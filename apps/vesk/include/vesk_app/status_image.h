@@ -1,14 +1,20 @@
 #pragma once
-// The status item's picture: the state glyph, and the proposal badge beside it.
+// The status item's picture: the state glyph, and the proposal badge over its lower right corner,
+// painted for whatever size the tray gives the item rather than scaled from one fixed picture.
 
-#include <QPixmap>
+#include <QIcon>
+#include <QImage>
+#include <QSize>
 #include <cstdint>
 
 #include "vesk_app/status_texts.h"
 
 namespace vesk_app {
 
-// 30 x 18 with a badge, 18 x 18 without; colours from the light or dark palette.
-QPixmap status_image(const GlyphLook& look, std::int64_t pending_proposals, bool dark);
+// An icon that paints itself at every size it is asked for; colours from the light or dark palette.
+QIcon status_icon(const GlyphLook& look, std::int64_t pending_proposals, bool dark);
+
+// The picture at one size, as the tray paints it.
+QImage status_image(const GlyphLook& look, std::int64_t pending_proposals, bool dark, QSize size);
 
 }  // namespace vesk_app

@@ -79,6 +79,9 @@ MenuRefresh menu_refresh(const std::optional<Reply>& status, std::int64_t now_ms
 // (the daemon reports an unreadable size as -1).
 std::optional<double> megabytes(const Reply& reply, std::string_view name);
 
+// The menu's row that opens the ask panel; when Alt+Space is held by another application the
+// row says so, since that is where the user looks for the shortcut.
+std::string ask_row_title(bool shortcut_taken);
 std::string inbox_title(std::int64_t proposals);
 std::string weekly_review_title(std::int64_t held_back);
 std::string presentation_title(bool on);

@@ -18,6 +18,7 @@ void wire_ask_panel(AppDelegate& delegate, std::unique_ptr<AskWindow>& slot) {
       slot->on_open_agent_connections = [&delegate] {
         if (delegate.hooks.show_connections) delegate.hooks.show_connections();
       };
+      slot->shortcut_taken = [&delegate] { return delegate.hotkey_taken(); };
     }
     return *slot;
   };

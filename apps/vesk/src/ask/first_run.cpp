@@ -21,8 +21,12 @@ void AskWindow::show_first_run() {
   clear();
   const int w = width();
   stack_->add(one_line(QStringLiteral("Pick up where you left off."), title_font(), Ink::Colour::text, w));
-  stack_->add(wrapping(QStringLiteral("Press \u2325Space from any app to return here. Ask a question, then open a source to "
-                                      "verify the answer against the exact local evidence."),
+  const QString come_back = shortcut_taken && shortcut_taken()
+                               ? QStringLiteral("Alt+Space is taken by another app, so choose Ask something in the Vesk "
+                                                "menu to return here.")
+                               : QStringLiteral("Press Alt+Space from any app to return here.");
+  stack_->add(wrapping(come_back + QStringLiteral(" Ask a question, then open a source to verify the answer against the "
+                                                  "exact local evidence."),
                        13.5, Ink::Colour::text, w));
   stack_->add(spacer(12));
   auto* example = button(QStringLiteral("Ask: What was I working on?"), InkButton::Tone::quiet, [this] {

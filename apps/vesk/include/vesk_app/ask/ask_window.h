@@ -95,6 +95,8 @@ class AskWindow : public QObject {
   void show_entity(std::int64_t id, const QString& label, const QString& kind, std::int64_t sources);
   std::function<void()> on_open_agent_connections;
   std::function<void()> on_open_privacy_exclusions;
+  // Whether Alt+Space is held by another application: the first run then points to the menu.
+  std::function<bool()> shortcut_taken;
   // The clock of the time phrases ("3 min ago", "yesterday").
   std::function<std::int64_t()> now_ms;
   // Where the panel's requests go: the client, unless a test holds the replies back to hand
