@@ -41,7 +41,8 @@ class SettableClock final : public LoopClock {
   std::int64_t wall_ms() override { return wall_ms_.load(); }
   std::expected<WriteJob, vesk_base::channel::RecvTimeoutError> wait_for_write(
       WriteReceiver& queue, std::chrono::milliseconds limit) override {
-    return queue.recv_timeout(limit);
+    // The real wait, compiled once in the daemon rather than again in every handler test.
+    return LoopClock::system().wait_for_write(queue, limit);
   }
   void sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <variant>
 
 namespace vesk_server::proto {
 
@@ -35,6 +36,14 @@ template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+
+// Whether T is exactly one of a message variant's alternatives. A request or reply is built in
+// place from its one op or kind: the variant's converting constructor would weigh every
+// alternative again in each file that builds a message.
+template <class T, class Variant>
+inline constexpr bool is_alternative_v = false;
+template <class T, class... Ts>
+inline constexpr bool is_alternative_v<T, std::variant<Ts...>> = (std::is_same_v<T, Ts> || ...);
 
 template <class Rec, class T>
 struct Member {

@@ -649,17 +649,19 @@ struct Request {
 
   Op op;
 
-  Request() = default;
-  // Copying, moving, destroying and comparing visit every alternative: defined once in the
-  // library, not again in each file that passes a request around.
+  Request();
+  // Making, copying, moving, destroying and comparing visit every alternative: defined once in
+  // the library, not again in each file that passes a request around.
   Request(const Request&);
   Request(Request&&) noexcept(std::is_nothrow_move_constructible_v<Op>);
   Request& operator=(const Request&);
   Request& operator=(Request&&) noexcept(std::is_nothrow_move_assignable_v<Op>);
   ~Request();
+  // One op, by value. Built in the library for each op (listed in request.cpp): building
+  // the variant here would instantiate its destruction of every op in each file that makes a request.
   template <class T>
-    requires std::is_constructible_v<Op, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Request>)
-  Request(T&& value) : op(std::forward<T>(value)) {}
+    requires is_alternative_v<T, Op>
+  Request(T value);
 
   // Reads one request from the text of one received line (blanks and a line break around it are
   // allowed). The failure carries the category and position the server reports.

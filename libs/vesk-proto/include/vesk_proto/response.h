@@ -3,9 +3,10 @@
 //
 // Adding a kind: declare its struct in response_kinds (wire name, variant name, members() table,
 // equality) in the header of its subject, alias it in Response and add it to `Kind` at its place
-// in kResponseWireNames (declaration order; checked at compile time). Records carried inside
-// replies are declared the same way with `record_name` instead of `wire`/`variant`. Reading,
-// writing, copying and the debug text follow from the tables.
+// in kResponseWireNames (declaration order; checked at compile time), and give it its constructor
+// line in response.cpp. Records carried inside replies are declared the same way with
+// `record_name` instead of `wire`/`variant`. Reading, writing, copying and the debug text follow
+// from the tables.
 //
 // Subjects: records.h (the records of memory replies), replies_memory.h, replies_ask.h,
 // replies_delivery.h, replies_status.h, replies_privacy.h; the connection's own replies (hello,
@@ -135,7 +136,7 @@ struct Response {
 
   Kind kind;
 
-  Response() = default;
+  Response();
   // Copying, moving, destroying and comparing visit every alternative: defined once in the
   // library, not again in each file that passes a response around.
   Response(const Response&);
@@ -143,9 +144,11 @@ struct Response {
   Response& operator=(const Response&);
   Response& operator=(Response&&) noexcept(std::is_nothrow_move_assignable_v<Kind>);
   ~Response();
+  // One kind, by value. Built in the library for each kind (listed in response.cpp): building
+  // the variant here would instantiate its destruction of every kind in each file that makes a reply.
   template <class T>
-    requires std::is_constructible_v<Kind, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Response>)
-  Response(T&& value) : kind(std::forward<T>(value)) {}
+    requires is_alternative_v<T, Kind>
+  Response(T value);
 
   // The hello reply of this daemon; `writable` is the peer's signature check of the moment.
   static Response hello(bool writable);

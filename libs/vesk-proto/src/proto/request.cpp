@@ -45,6 +45,69 @@ constexpr auto kReaders = collect_readers(std::make_index_sequence<kOps>{});
 
 std::span<const std::string_view> request_wire_names() { return kWireNames; }
 
+Request::Request() = default;
+
+template <class T>
+  requires is_alternative_v<T, Request::Op>
+Request::Request(T value) : op(std::in_place_type<T>, std::move(value)) {}
+
+// Every op, in declaration order; a new op adds its line.
+template Request::Request(Request::Top);
+template Request::Request(Request::Why);
+template Request::Request(Request::Search);
+template Request::Request(Request::RouteDelivery);
+template Request::Request(Request::NextSemanticInterjection);
+template Request::Request(Request::Frame);
+template Request::Request(Request::Ask);
+template Request::Request(Request::Hello);
+template Request::Request(Request::Watch);
+template Request::Request(Request::Status);
+template Request::Request(Request::SetCapture);
+template Request::Request(Request::SetInjection);
+template Request::Request(Request::SetDeliveryPolicy);
+template Request::Request(Request::SetTier);
+template Request::Request(Request::SetProviderCredential);
+template Request::Request(Request::BlockApp);
+template Request::Request(Request::ForgetAppPreview);
+template Request::Request(Request::ForgetApp);
+template Request::Request(Request::ForgetRulePreview);
+template Request::Request(Request::ForgetRule);
+template Request::Request(Request::AppBlocks);
+template Request::Request(Request::UnblockApp);
+template Request::Request(Request::WebsiteBlocks);
+template Request::Request(Request::BlockWebsite);
+template Request::Request(Request::UnblockWebsite);
+template Request::Request(Request::WindowTitleBlocks);
+template Request::Request(Request::BlockWindowTitle);
+template Request::Request(Request::UnblockWindowTitle);
+template Request::Request(Request::DeleteExpiredPixels);
+template Request::Request(Request::ForgetSession);
+template Request::Request(Request::RecordInterjectionOutcome);
+template Request::Request(Request::SetInterjectionKindStance);
+template Request::Request(Request::ResetInterjectionLearning);
+template Request::Request(Request::InterjectionSignals);
+template Request::Request(Request::Proposals);
+template Request::Request(Request::Relations);
+template Request::Request(Request::RelationEvidence);
+template Request::Request(Request::ForgetEntityPreview);
+template Request::Request(Request::ForgetEntity);
+template Request::Request(Request::Connections);
+template Request::Request(Request::Profile);
+template Request::Request(Request::JudgeMerge);
+template Request::Request(Request::RejectRelation);
+template Request::Request(Request::CorrectClaim);
+template Request::Request(Request::Dedupe);
+template Request::Request(Request::Rename);
+template Request::Request(Request::CompleteOnboarding);
+template Request::Request(Request::Inject);
+template Request::Request(Request::InspectContextPackage);
+template Request::Request(Request::RecentDeliveries);
+template Request::Request(Request::AckInjection);
+template Request::Request(Request::RecordHumanOutcome);
+template Request::Request(Request::RecordHumanDelivery);
+template Request::Request(Request::PolicyStatus);
+template Request::Request(Request::ResetLearnedPolicy);
+
 Request::Request(const Request&) = default;
 Request::Request(Request&&) noexcept(std::is_nothrow_move_constructible_v<Op>) = default;
 Request& Request::operator=(const Request&) = default;

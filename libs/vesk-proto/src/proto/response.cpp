@@ -51,6 +51,48 @@ constexpr auto kReaders = collect_readers(std::make_index_sequence<kKinds>{});
 
 }  // namespace
 
+Response::Response() = default;
+
+template <class T>
+  requires is_alternative_v<T, Response::Kind>
+Response::Response(T value) : kind(std::in_place_type<T>, std::move(value)) {}
+
+// Every kind, in declaration order; a new kind adds its line.
+template Response::Response(Response::Top);
+template Response::Response(Response::InterjectionSignals);
+template Response::Response(Response::Proposals);
+template Response::Response(Response::ForgetEntityPreview);
+template Response::Response(Response::Relations);
+template Response::Response(Response::Connections);
+template Response::Response(Response::Profile);
+template Response::Response(Response::Ok);
+template Response::Response(Response::Renamed);
+template Response::Response(Response::ClaimCorrected);
+template Response::Response(Response::RelationEvidence);
+template Response::Response(Response::Why);
+template Response::Response(Response::Frame);
+template Response::Response(Response::Ask);
+template Response::Response(Response::Search);
+template Response::Response(Response::DeliveryDecision);
+template Response::Response(Response::SemanticInterjection);
+template Response::Response(Response::Hello);
+template Response::Response(Response::Capture);
+template Response::Response(Response::Status);
+template Response::Response(Response::Inject);
+template Response::Response(Response::RecentDeliveries);
+template Response::Response(Response::ContextPackage);
+template Response::Response(Response::Error);
+template Response::Response(Response::AppBlocks);
+template Response::Response(Response::AppForgetPreview);
+template Response::Response(Response::AppForgot);
+template Response::Response(Response::RuleForget);
+template Response::Response(Response::WebsiteBlocks);
+template Response::Response(Response::WindowTitleBlocks);
+template Response::Response(Response::ExpiredPixelsDeleted);
+template Response::Response(Response::PolicyStatus);
+template Response::Response(Response::HumanDelivery);
+template Response::Response(Response::Dedupe);
+
 Response::Response(const Response&) = default;
 Response::Response(Response&&) noexcept(std::is_nothrow_move_constructible_v<Kind>) = default;
 Response& Response::operator=(const Response&) = default;
