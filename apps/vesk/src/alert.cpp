@@ -47,7 +47,10 @@ Alert::Alert(AlertParts parts, QWidget* parent) : QDialog(parent) {
   informative_->setVisible(!parts.informative.isEmpty());
   column->addWidget(informative_);
 
-  if (parts.accessory != nullptr) column->addWidget(parts.accessory);
+  if (parts.accessory != nullptr) {
+    column->addWidget(parts.accessory);
+    parts.accessory->setFocus();  // what the user types or ticks first
+  }
   // Wrapped texts keep their whole height whatever width the accessory asks for.
   for (QLabel* label : {message_, informative_}) label->setMinimumHeight(label->heightForWidth(380));
 
@@ -70,7 +73,11 @@ Alert::Alert(AlertParts parts, QWidget* parent) : QDialog(parent) {
     });
     row->addWidget(b);
   }
-  buttons_.front()->setDefault(true);
+  // A stray Return must never delete: a destructive first button hands the default to the last.
+  const int last = static_cast<int>(buttons_.size()) - 1;
+  const int default_index = parts.destructive == 0 && last > 0 ? last : 0;
+  assert(default_index != parts.destructive || last == 0);
+  buttons_[static_cast<std::size_t>(default_index)]->setDefault(true);
   column->addSpacing(6);
   column->addLayout(row);
 }

@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "vesk_app/presentation_mode.h"
 #include "vesk_app/reply_lists.h"
 #include "vesk_app/text_styles.h"
+#include "vesk_app/window_placement.h"
 
 namespace vesk_app {
 namespace {
@@ -117,8 +117,7 @@ void DataWindow::build_panel() {
   panel->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   panel->setWindowTitle(QStringLiteral("Your data"));
   panel->resize(kWidth, 620);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    panel->move(screen->availableGeometry().center() - QPoint(kWidth / 2, 310));
+  centre_on_screen(panel);
   panel->installEventFilter(this);
   auto* fill = new QVBoxLayout(panel);
   fill->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +125,9 @@ void DataWindow::build_panel() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setWidgetResizable(false);
+  // The area sizes the page: at the page's fixed width, as high as its wrapped texts need
+  // (their height-for-width), whenever a reply changes a text.
+  scroll->setWidgetResizable(true);
   scroll->viewport()->setAutoFillBackground(false);
   fill->addWidget(scroll);
   auto* stack = new QWidget();
@@ -135,7 +136,6 @@ void DataWindow::build_panel() {
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(24, 22, 24, 22);
   layout->setSpacing(12);
-  layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
   scroll->setWidget(stack);
   panel_ = panel;
   scroll_ = scroll;
@@ -174,7 +174,7 @@ void DataWindow::reload() {
 
 void DataWindow::scroll_to_top() {
   if (!scroll_ || !stack_) return;
-  stack_->adjustSize();
+  stack_->layout()->activate();
   scroll_->verticalScrollBar()->setValue(0);
 }
 
@@ -292,7 +292,8 @@ void DataWindow::delete_expired_pixels() {
        .informative = QString::number(expired_frames_) + QStringLiteral(" expired screenshot payload") + plural +
                       printf_text(" (about %.1f MB) will be removed.", static_cast<double>(expired_bytes_) / 1048576.0) +
                       QStringLiteral("\n\nFrame records, extracted text, provenance, entities, and memory will remain."),
-       .buttons = {QStringLiteral("Delete expired pixels"), QStringLiteral("Cancel")}},
+       .buttons = {QStringLiteral("Delete expired pixels"), QStringLiteral("Cancel")},
+       .destructive = 0},
       panel_);
   if (choice != 0) return;
   if (delete_expired_) delete_expired_->setEnabled(false);

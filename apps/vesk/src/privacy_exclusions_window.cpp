@@ -21,6 +21,7 @@
 #include "vesk_app/presentation_mode.h"
 #include "vesk_app/reply_lists.h"
 #include "vesk_app/symbols.h"
+#include "vesk_app/window_placement.h"
 
 namespace vesk_app {
 namespace {
@@ -135,6 +136,7 @@ void PrivacyExclusionsWindow::build() {
   w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   w->setWindowTitle(QStringLiteral("Privacy exclusions"));
   w->setFixedSize(600, 460);
+  centre_on_screen(w);
   window_ = w;
 
   auto* stack = new QVBoxLayout(w);

@@ -22,9 +22,6 @@
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
 
-// Test failures print texts as texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace vesk_app_test {
 
 namespace proto = vesk_server::proto;

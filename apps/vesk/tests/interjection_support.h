@@ -18,8 +18,6 @@
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_home.h"
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
 namespace vesk_app_test {
 
 using vesk_app::interjection::Candidate;

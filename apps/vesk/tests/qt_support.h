@@ -5,13 +5,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QString>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "vesk_testing/wait.h"
+
+// Test failures print texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace vesk_app_test {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The application's modal alert: a message, an informative text, an optional accessory control
-// and buttons, the first of them the default (Return) and shown rightmost.
+// and buttons, the first of them shown rightmost and the default (Return) unless it deletes.
 
 #include <QDialog>
 #include <QString>
@@ -16,11 +16,13 @@ namespace vesk_app {
 struct AlertParts {
   QString message{};
   QString informative{};
-  QStringList buttons{};          // at least one; the first is the default
+  QStringList buttons{};          // at least one; the first is the default unless it is destructive
   QWidget* accessory = nullptr;  // placed under the informative text; the alert owns it
   std::function<void()> on_close{};  // runs once the alert has closed, while the accessory still exists
   bool critical = false;         // a caution mark beside the texts
-  int destructive = -1;          // index of the button drawn as destructive
+  // Index of the button drawn as destructive. It is never the default: Return then takes the
+  // last button, the safe choice.
+  int destructive = -1;
 };
 
 class Alert : public QDialog {

@@ -7,11 +7,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "vesk_app/alert.h"
 #include "vesk_app/ask/ask_style.h"
 #include "vesk_app/ask/panel_geometry.h"
 #include "vesk_app/ask/result_rows.h"
@@ -26,15 +26,6 @@ namespace {
 
 constexpr const char* kDefaultMessage = "Search your local memory, or press return to ask a question.";
 
-QMessageBox::Icon icon_of(AskDialogs::Style style) {
-  switch (style) {
-    case AskDialogs::Style::warning: return QMessageBox::Warning;
-    case AskDialogs::Style::critical: return QMessageBox::Critical;
-    case AskDialogs::Style::informational: return QMessageBox::Information;
-  }
-  return QMessageBox::NoIcon;
-}
-
 // A line one pixel thick in the palette's line colour.
 QWidget* separator(bool vertical) {
   auto* line = new InkView([](QPainter& p, const QRect& r, bool dark) { p.fillRect(r, Ink::color(Ink::Colour::line, dark)); });
@@ -46,38 +37,28 @@ QWidget* separator(bool vertical) {
 }  // namespace
 
 AskDialogs AskDialogs::modal() {
-  AskDialogs d;
-  d.alert = [](const Alert& a) {
-    QMessageBox box(icon_of(a.style), a.message, QString());
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(a.informative);
-    std::vector<QAbstractButton*> buttons;
-    for (const QString& title : a.buttons)
-      buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-    if (!buttons.empty()) box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-    box.exec();
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-      if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
-    return -1;
+  // The application's own alert: the question in its body, the title bar naming the application.
+  const auto parts = [](const Alert& a) {
+    return AlertParts{.message = a.message,
+                      .informative = a.informative,
+                      .buttons = a.buttons,
+                      .critical = a.style == Style::critical,
+                      .destructive = a.destructive};
   };
-  d.prompt = [](const Alert& a, const QString& initial) -> std::optional<QString> {
-    QMessageBox box(icon_of(a.style), a.message, QString());
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(a.informative);
+  AskDialogs d;
+  d.alert = [parts](const Alert& a) { return run_alert(parts(a)); };
+  d.prompt = [parts](const Alert& a, const QString& initial) -> std::optional<QString> {
     auto* field = new QLineEdit(initial);
-    field->setFixedSize(320, 24);
+    // 320 wide; as high as the font needs, never less than 24.
+    field->setFixedWidth(320);
+    field->setMinimumHeight(std::max(24, field->sizeHint().height()));
     field->selectAll();
-    // The informative text sits in the grid's row 1; the field goes under it.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(field, 2, 1);
-    QAbstractButton* first = nullptr;
-    for (const QString& title : a.buttons) {
-      QAbstractButton* b = box.addButton(title, first == nullptr ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-      if (first == nullptr) first = b;
-    }
-    field->setFocus();
-    box.exec();
-    if (first == nullptr || box.clickedButton() != first) return std::nullopt;
-    return field->text();
+    std::optional<QString> typed;
+    AlertParts p = parts(a);
+    p.accessory = field;
+    p.on_close = [field, &typed] { typed = field->text(); };
+    if (run_alert(std::move(p)) != 0) return std::nullopt;
+    return typed;
   };
   return d;
 }
@@ -108,6 +89,7 @@ AskWindow::AskWindow(DaemonClient& client, AskDialogs dialogs)
 }
 
 AskWindow::~AskWindow() {
+  if (frame_window_) delete frame_window_.data();
   if (panel_) delete panel_.data();
 }
 
@@ -238,7 +220,10 @@ void AskWindow::close() {
   if (panel_) panel_->hide();
 }
 
-void AskWindow::suppress_for_presentation() { close(); }
+void AskWindow::suppress_for_presentation() {
+  close();
+  if (frame_window_) frame_window_->close();
+}
 
 void AskWindow::update_capture_status(const QString& text) {
   capture_status_ = text;
@@ -294,6 +279,7 @@ void AskWindow::set_inspector(bool open) {
 
 void AskWindow::clear_inspector() {
   correction_memory_request_.reset();
+  if (frame_window_) frame_window_->close();  // it belongs to the frame the pane showed
   ins_stack_->remove_all();
 }
 

@@ -65,7 +65,8 @@ void AskWindow::start_forget_entity(QPushButton* sender, std::int64_t id) {
     const int choice = self->dialogs_.alert({AskDialogs::Style::critical,
                                              QStringLiteral("Forget everything about ") + origin.label + QStringLiteral("?"),
                                              forget_confirmation(preview),
-                                             {QStringLiteral("Forget it"), QStringLiteral("Cancel")}});
+                                             {QStringLiteral("Forget it"), QStringLiteral("Cancel")},
+                                             0});
     if (choice != 0) return;
     // The frames the entity's sources list now are the set the after-check looks for.
     self->send(requests::why(origin.id), [self, origin, expected = preview.frames](std::optional<Reply> why) {
@@ -152,7 +153,8 @@ void AskWindow::confirm_reject_relation(std::int64_t edge_id, const QString& phr
        QStringLiteral("\"") + phrase + QLatin1Char(' ') + other +
            QStringLiteral("\" goes. The frames stay, both entities stay, and the correction is remembered so extraction "
                           "does not propose it again within the hour."),
-       {QStringLiteral("This is wrong"), QStringLiteral("Cancel")}});
+       {QStringLiteral("This is wrong"), QStringLiteral("Cancel")},
+       0});
   if (choice != 0) return;
   send(requests::reject_relation(edge_id), [self = QPointer(this)](std::optional<Reply> reply) {
     if (!self) return;

@@ -2,6 +2,7 @@
 #include "vesk_app/ask/frame_view.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,6 +88,20 @@ void FrameView::paintEvent(QPaintEvent* event) {
   }
   p.setClipping(false);
   p.strokePath(clip, QPen(Ink::color(Ink::Colour::line), 1));
+}
+
+void FrameView::set_on_open(std::function<void()> on_open) {
+  on_open_ = std::move(on_open);
+  if (on_open_) setCursor(Qt::PointingHandCursor);
+  else unsetCursor();
+}
+
+void FrameView::mouseReleaseEvent(QMouseEvent* event) {
+  if (on_open_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    on_open_();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
 }
 
 void FrameView::changeEvent(QEvent* event) {

@@ -6,6 +6,7 @@
 #include "vesk_app/ask/ask_style.h"
 #include "vesk_app/ask/ask_window.h"
 #include "vesk_app/ask/frame_view.h"
+#include "vesk_app/ask/frame_window.h"
 #include "vesk_app/ask/stack_column.h"
 #include "vesk_app/daemon_client.h"
 #include "vesk_app/ink_widgets.h"
@@ -51,8 +52,21 @@ void AskWindow::show_frame(const Origin& origin, const std::optional<Reply>& rep
   std::vector<QRectF> marks = highlights(origin.label, objects_of(*reply, "lines"));
   const std::size_t count = marks.size();
   const double height = image ? w * (static_cast<double>(image->height()) / std::max(1, image->width())) : w * 10.0 / 16.0;
+  const bool readable = image.has_value();
   auto* view = new FrameView(std::move(image), std::move(marks));
   view->setFixedSize(w, static_cast<int>(std::lround(height)));
+  // The thumbnail is too small to read: a click opens the frame large.
+  if (readable) {
+    const QString title = (app_name ? QString::fromStdString(*app_name) : QStringLiteral("unknown app")) +
+                          QStringLiteral(" \u00B7 captured ") + Style::captured(captured);
+    view->set_on_open([this, view, title] {
+      if (frame_window_) frame_window_->close();
+      frame_window_ = frame_window(*view, title, visible_frame());
+      frame_window_->show();
+      frame_window_->raise();
+      frame_window_->activateWindow();
+    });
+  }
   ins_stack_->add(view);
   ins_stack_->add(spacer(10));
 

@@ -2,6 +2,7 @@
 #include "vesk_app/interjection/labels.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 #include "vesk_app/text_styles.h"
 
@@ -14,8 +15,13 @@ InkLabel* wrapping_label(const QString& text, double points, QFont::Weight weigh
   label->setWordWrap(true);
   label->setFixedWidth(width);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // Lines past the limit are cut off at the label's bottom edge.
-  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines);
+  // Lines past the limit are cut off at the label's bottom edge; the lines kept keep their whole
+  // height, with whatever the label itself adds to one line's spacing.
+  const QFontMetrics metrics(label->font());
+  label->setText(QStringLiteral("X"));
+  const int extra = std::max(0, label->heightForWidth(width) - metrics.lineSpacing());
+  label->setText(text);
+  label->setMaximumHeight(metrics.lineSpacing() * lines + extra);
   label->setToolTip(text);
   return label;
 }

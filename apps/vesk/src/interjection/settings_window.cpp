@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QThread>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -16,6 +17,7 @@
 #include "vesk_app/interjection/labels.h"
 #include "vesk_app/presentation_mode.h"
 #include "vesk_app/text_styles.h"
+#include "vesk_app/window_placement.h"
 
 namespace vesk_app::interjection {
 namespace {
@@ -71,23 +73,29 @@ QWidget* InterjectionController::build_settings_window() {
 
   enabled_control_ = checkbox(QStringLiteral("Allow proactive reminders"));
   stack->addWidget(enabled_control_);
+  // The two pop-up rows share one grid, so that their pop-ups line up whatever width the longer
+  // title needs in the font at hand.
+  auto* popups = new QGridLayout();
+  popups->setHorizontalSpacing(16);
+  popups->setVerticalSpacing(stack->spacing());
+  popups->setColumnMinimumWidth(0, 170);
+  popups->setColumnStretch(2, 1);
+  int rows = 0;
   const auto popup_row = [&](const QString& title, std::initializer_list<int> values, const QString& suffix) {
-    auto* row = new QHBoxLayout();
-    row->setSpacing(16);
+    const int row = rows++;
     auto* label = new InkLabel(title, Ink::Colour::text2);
     label->setFont(text_styles::font(12, QFont::Normal));
-    label->setMinimumWidth(170);  // a longer title widens its column rather than wrapping away
     auto* box = new QComboBox();
-    box->setFixedWidth(170);
     for (int v : values) box->addItem(choice_title(v, suffix), QVariant::fromValue<qlonglong>(v));
-    row->addWidget(label);
-    row->addWidget(box);
-    row->addStretch();
-    stack->addLayout(row);
+    // 170 wide, or wider when a larger font needs it to show a whole choice.
+    box->setFixedWidth(std::max(170, box->sizeHint().width()));
+    popups->addWidget(label, row, 0);
+    popups->addWidget(box, row, 1);
     return box;
   };
   daily_control_ = popup_row(QStringLiteral("Daily limit"), {0, 1, 2, 4, 8}, QStringLiteral("reminders"));
   retry_control_ = popup_row(QStringLiteral("Retry held items after"), {15, 60, 240, 720}, QStringLiteral("minutes"));
+  stack->addLayout(popups);
   quiet_control_ = checkbox(QStringLiteral("Quiet hours"));
   reopened_control_ = checkbox(QStringLiteral("Remind me when an item reopens"));
   stack->addWidget(quiet_control_);
@@ -134,6 +142,9 @@ QWidget* InterjectionController::build_settings_window() {
   settings_reason_->setObjectName(QStringLiteral("reason"));
   stack->addWidget(settings_reason_);
   stack->addStretch();
+  // Centred at the size the rows make it.
+  stack->activate();
+  centre_on_screen(window);
   return window;
 }
 

@@ -47,7 +47,8 @@ struct AskDialogs {
     Style style = Style::warning;
     QString message;
     QString informative;
-    QStringList buttons;  // the first is the default
+    QStringList buttons;  // the first is the default, unless it is destructive
+    int destructive = -1;  // the button that deletes or removes: drawn so, and never the default
   };
   // The index of the button pressed (0 for the first); -1 when dismissed otherwise.
   std::function<int(const Alert&)> alert;
@@ -215,6 +216,7 @@ class AskWindow : public QObject {
   int inspector_width_ = 0;  // 0 closed, Style::panelW open
 
   QPointer<QPushButton> first_run_ask_button_;
+  QPointer<QWidget> frame_window_;  // the cited frame opened large, while it is open
   QPointer<Row> cited_row_;
   std::optional<std::pair<std::int64_t, Origin>> inspecting_;
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,14 +34,18 @@ class FrameView : public QWidget {
   const std::vector<QRectF>& marks() const { return highlights_; }
   // Where a mark is drawn in a view of `size`: its rectangle grown by 1 on every side.
   static QRectF mark_rect(const QRectF& mark, const QSizeF& size);
+  // A click on the view: set, it shows the pointing hand.
+  void set_on_open(std::function<void()> on_open);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   std::optional<QImage> image_;
   std::vector<QRectF> highlights_;
+  std::function<void()> on_open_;
 };
 
 }  // namespace vesk_app::ask
