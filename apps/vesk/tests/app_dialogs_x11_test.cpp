@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,7 +22,7 @@
 #include "ask_support.h"
 #include "desktop_support.h"
 #include "interjection_support.h"
-#include "layout_support.h"
+#include "qt_support.h"
 #include "modal_support.h"
 #include "vesk_app/alert.h"
 #include "vesk_app/ask/frame_view.h"
@@ -337,7 +338,8 @@ TEST_P(AskPanelDialogs, ACitedFrameOpensLargeEnoughToRead) {
         if (auto* v = top->findChild<FrameView*>(); v != nullptr && v->image()) large = v;
     return large != nullptr;
   }));
-  QWidget* frame_window = large->window();
+  // The window deletes itself once closed: held by a guarded pointer.
+  QPointer<QWidget> frame_window = large->window();
   ASSERT_TRUE(on_screen(frame_window));
   EXPECT_TRUE(screen_area().contains(frame_window->frameGeometry())) << frame_window->frameGeometry().x() << ","
                                                                      << frame_window->frameGeometry().y();
@@ -347,7 +349,7 @@ TEST_P(AskPanelDialogs, ACitedFrameOpensLargeEnoughToRead) {
   EXPECT_EQ(large->marks(), thumbnail->marks());
   shoot(nullptr, "ask-frame-large");
   QTest::keyClick(frame_window, Qt::Key_Escape);
-  EXPECT_TRUE(pump_until([&] { return !frame_window->isVisible(); }));
+  EXPECT_TRUE(pump_until([&] { return frame_window.isNull() || !frame_window->isVisible(); }));
 }
 
 class DataWindowLooks : public AppDialogsX11Test {

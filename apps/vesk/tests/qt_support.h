@@ -2,8 +2,11 @@
 // One QApplication per test process, on the platform the first suite asks for, and waiting for a
 // condition while the GUI thread's events run.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QString>
 #include <chrono>
@@ -90,28 +93,56 @@ inline QPalette window_palette(bool dark) {
   return p;
 }
 
-// What a user would see squeezed in a window: a visible view reaching outside it, or a text label
-// given less height than its lines need (or, on one line, less width than its text). Empty when
-// everything fits.
-inline std::vector<std::string> layout_faults(QWidget* window) {
+inline std::string describe_view(const QWidget* w) {
+  std::string what = w->metaObject()->className();
+  if (auto* l = qobject_cast<const QLabel*>(w)) what += " \"" + l->text().left(40).toStdString() + "\"";
+  else if (auto* b = qobject_cast<const QAbstractButton*>(w)) what += " \"" + b->text().trimmed().toStdString() + "\"";
+  const QRect g = w->geometry();
+  return what + " at " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+         std::to_string(g.height());
+}
+
+// What a user would see squeezed in a window, one line each (shown views of `root`'s window only):
+// a view reaching outside the window; a text label given less height than its lines need at its
+// width (or, on one line, less width than its text); a button, field or pop-up smaller than its
+// size hint; controls lying over each other. Empty when the layout is sound.
+inline std::vector<std::string> layout_faults(QWidget* root) {
   std::vector<std::string> faults;
-  const QRect inside = window->rect();
-  for (QWidget* child : window->findChildren<QWidget*>()) {
-    if (!child->isVisible()) continue;
-    const QRect at(child->mapTo(window, QPoint(0, 0)), child->size());
-    auto* label = qobject_cast<QLabel*>(child);
-    const std::string name = label != nullptr ? "\"" + label->text().toStdString() + "\"" : child->metaObject()->className();
+  std::vector<QWidget*> controls;
+  const QRect inside = root->rect();
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(root) || w->window() != root->window()) continue;
+    const QRect at(w->mapTo(root, QPoint(0, 0)), w->size());
     if (!inside.contains(at))
-      faults.push_back(name + " reaches outside the window (" + std::to_string(at.bottom()) + " > " +
+      faults.push_back(describe_view(w) + " reaches outside the window (" + std::to_string(at.bottom()) + " > " +
                        std::to_string(inside.bottom()) + ")");
-    if (label == nullptr || label->text().isEmpty()) continue;
-    const int needs = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-    if (label->height() < needs)
-      faults.push_back(name + " is " + std::to_string(label->height()) + " high and needs " + std::to_string(needs));
-    if (!label->wordWrap() && label->width() < label->sizeHint().width())
-      faults.push_back(name + " is " + std::to_string(label->width()) + " wide and needs " +
-                       std::to_string(label->sizeHint().width()));
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      if (l->text().isEmpty()) continue;
+      const int needs = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+      if (l->height() < needs)
+        faults.push_back(describe_view(l) + " is " + std::to_string(l->height()) + " high, its text needs " +
+                         std::to_string(needs));
+      if (!l->wordWrap() && l->width() < l->sizeHint().width())
+        faults.push_back(describe_view(l) + " is " + std::to_string(l->width()) + " wide, its text needs " +
+                         std::to_string(l->sizeHint().width()));
+      continue;
+    }
+    const bool control = qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
+                         qobject_cast<QComboBox*>(w) != nullptr;
+    if (!control) continue;
+    controls.push_back(w);
+    // A line edit may be narrower than its hint (it scrolls); buttons and pop-ups show their whole title.
+    const QSize hint = qobject_cast<QLineEdit*>(w) != nullptr ? w->minimumSizeHint() : w->sizeHint();
+    if (w->width() < hint.width() || w->height() < hint.height())
+      faults.push_back(describe_view(w) + " is smaller than its hint " + std::to_string(hint.width()) + "x" +
+                       std::to_string(hint.height()));
   }
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const QRect a(controls[i]->mapTo(root, QPoint(0, 0)), controls[i]->size());
+      const QRect b(controls[j]->mapTo(root, QPoint(0, 0)), controls[j]->size());
+      if (a.intersects(b)) faults.push_back(describe_view(controls[i]) + " overlaps " + describe_view(controls[j]));
+    }
   return faults;
 }
 
