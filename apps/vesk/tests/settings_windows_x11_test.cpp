@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "modal_support.h"
+#include "data_window_replies.h"
 #include "qt_support.h"
 #include "scripted_daemon.h"
 #include "vesk_app/application_picker.h"
@@ -173,39 +174,7 @@ TEST_P(SettingsWindowsX11Test, PrivacyExclusions) {
 }
 
 TEST_P(SettingsWindowsX11Test, DataWindow) {
-  proto::Response::Status s;
-  s.pixel_bytes = 851864780;
-  s.db_bytes = 52428800;
-  s.frames = 1200;
-  s.nodes = -1;
-  s.retention_days = 30;
-  s.expired_pixel_frames = 3;
-  s.expired_pixel_bytes = 3'145'728;
-  daemon.answer("status", s);
-  proto::Response::Connections c;
-  c.clis = {{"Claude Code", true, true, "x"}, {"Codex", true, false, "'/usr/lib/vesk/vesk-daemon' install --apply --agent codex"},
-            {"Cursor", true, false, ""}, {"Gemini CLI", false, false, ""}};
-  daemon.answer("connections", c);
-  proto::Response::Profile p;
-  p.body = "Mostly works on the billing service and its deployment scripts; reviews payment-provider changes.";
-  p.cited = 4;
-  p.uncited_dropped = 1;
-  daemon.answer("profile", p);
-  proto::Response::RecentDeliveries d;
-  for (int i = 0; i < 5; ++i)
-    d.deliveries.emplace_back("pkg-" + std::to_string(i), i % 2 == 0 ? "agent" : "human", 1'765'000'000'000 - i * 3'600'000, 3,
-                              1200 + i, 1 + i, i % 2);
-  daemon.answer("recent_deliveries", d);
-  proto::Response::ContextPackage pkg;
-  pkg.package_id = "pkg-0";
-  pkg.policy_version = "delivery-policy-3";
-  pkg.node_ids = {1, 2, 3};
-  pkg.frame_ids = {4};
-  pkg.transition_ids = {5};
-  pkg.token_cost = 1200;
-  pkg.created_at_ms = 1'765'000'000'000;
-  pkg.omissions = {{"budget", 2}, {"stale", 1}};
-  daemon.answer("inspect_context_package", pkg);
+  vesk_app_test::answer_data_window(daemon, -1, {5});
   DataWindow w(client);
   w.show();
   ASSERT_TRUE(pump_until([&] {
