@@ -3,6 +3,9 @@
 // otherwise instantiate again.
 #include "handler_rig.h"
 
+#include <exception>
+#include <future>
+
 namespace vesk_daemon::testing {
 
 std::expected<std::unique_ptr<HandlerRig>, std::string> HandlerRig::start(HandlerRigParts parts) {
@@ -59,6 +62,21 @@ bool HandlerRig::stop() {
   loop_wake_.notify_all();
   if (loop_thread_.joinable()) loop_thread_.join();
   return let_go;
+}
+
+void HandlerRig::run_on_loop(const std::function<void(Daemon&)>& task) {
+  // Shared with the posted task: a task list dropped unrun breaks the promise, and the wait ends.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  post([&task, done](Daemon& daemon) {
+    try {
+      task(daemon);
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  finished.get();
 }
 
 void HandlerRig::run_loop() {
