@@ -2,8 +2,9 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/doctor/report_parts.h"
 #include "vesk_daemon/cli/agent_files.h"
