@@ -1,6 +1,6 @@
-// The handler rig's start, stop and loop thread, compiled once for the handler tests and the
-// handler benchmark: they move write jobs and the daemon record, whose code every includer would
-// otherwise instantiate again.
+// The handler rig's start, stop, loop thread and on_loop wait, compiled once for the handler tests
+// and the handler benchmark: they move write jobs and the daemon record, whose code every includer
+// would otherwise instantiate again.
 #include "handler_rig.h"
 
 #include <exception>
