@@ -1,7 +1,10 @@
-// The handler rig's start, stop and loop thread, compiled once for the handler tests and the
-// handler benchmark: they move write jobs and the daemon record, whose code every includer would
-// otherwise instantiate again.
+// The handler rig's start, stop, loop thread and on_loop wait, compiled once for the handler tests
+// and the handler benchmark: they move write jobs and the daemon record, whose code every includer
+// would otherwise instantiate again.
 #include "handler_rig.h"
+
+#include <exception>
+#include <future>
 
 namespace vesk_daemon::testing {
 
@@ -59,6 +62,21 @@ bool HandlerRig::stop() {
   loop_wake_.notify_all();
   if (loop_thread_.joinable()) loop_thread_.join();
   return let_go;
+}
+
+void HandlerRig::run_on_loop(const std::function<void(Daemon&)>& task) {
+  // Shared with the posted task: a task list dropped unrun breaks the promise, and the wait ends.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  post([&task, done](Daemon& daemon) {
+    try {
+      task(daemon);
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  finished.get();
 }
 
 void HandlerRig::run_loop() {

@@ -11,12 +11,12 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "vesk_daemon/daemon.h"
@@ -86,11 +86,19 @@ class HandlerRig {
   template <class F>
   auto on_loop(F body) -> decltype(body(std::declval<Daemon&>())) {
     using R = decltype(body(std::declval<Daemon&>()));
-    auto task = std::make_shared<std::packaged_task<R(Daemon&)>>(std::move(body));
-    auto result = task->get_future();
-    post([task](Daemon& daemon) { (*task)(daemon); });
-    return result.get();
+    static_assert(!std::is_reference_v<R>, "on_loop gives its result by value");
+    if constexpr (std::is_void_v<R>) {
+      run_on_loop([&body](Daemon& daemon) { body(daemon); });
+    } else {
+      std::optional<R> result;
+      run_on_loop([&body, &result](Daemon& daemon) { result.emplace(body(daemon)); });
+      return std::move(*result);
+    }
   }
+
+  // Runs `task` on the loop thread between two jobs and waits until it ran; what it throws is
+  // thrown here. One waiting mechanism for every on_loop body, compiled once in handler_rig.cpp.
+  void run_on_loop(const std::function<void(Daemon&)>& task);
 
  private:
   HandlerRig() = default;

@@ -9,6 +9,7 @@
 #include "vesk_proto/json_value.h"
 #include "vesk_proto/json_write.h"
 #include "vesk_proto/response.h"
+#include "vesk_proto/tables/response.h"
 
 namespace proto_array_form {
 

@@ -325,6 +325,34 @@ template <class... Ts>
 struct Codec<std::tuple<Ts...>> : TupleCodec<std::tuple<Ts...>> {};
 
 // ---- member tables ----
+//
+// A record's table becomes an array of Fields once, at compile time: each names its member's value
+// functions (one set per member type) and how to reach the member. Matching, writing and showing a
+// record then run in codec.cpp over that array, compiled once, instead of being unrolled member by
+// member in every file that reads or writes a message.
+
+// The codec of one member type, reached through the member's address.
+struct ValueOps {
+  bool (*read)(const json::Value& v, void* out, const Ctx& ctx, std::string& err, std::string_view name);
+  // Writes `name` and the value (an optional double writes null when it is not finite).
+  void (*write_member)(ObjectWriter& w, std::string_view name, const void* value);
+  void (*debug)(std::string& out, const void* value);
+  bool (*is_absent)(const void* value);
+  std::string (*type_name)();
+};
+
+// One member of a record, its type erased.
+struct Field {
+  std::string_view name;
+  Absent absent = Absent::required;
+  bool omit_when_absent = false;
+  bool kept_in_array = false;
+  bool sensitive = false;
+  std::string_view type_name{};
+  // The member inside a record; the writers only read through it.
+  void* (*at)(void* record) = nullptr;
+  const ValueOps* ops = nullptr;
+};
 
 template <class T>
 bool is_absent(const T& v) {
@@ -333,114 +361,87 @@ bool is_absent(const T& v) {
   else return false;
 }
 
-template <class M, class R>
-bool read_member(const M& mem, const json::Value& v, R& rec, const Ctx& ctx, std::string& err) {
-  using T = typename M::value_type;
-  if (!mem.sensitive) return Codec<T>::read(v, mem.get(rec), ctx, err, mem.type_name);
-  // A secret's value never reaches a diagnostic, even when it has the wrong type.
-  std::string inner;
-  if (Codec<T>::read(v, mem.get(rec), ctx, inner, mem.type_name)) return true;
-  err = fmt::format("invalid value for field `{}`, expected {}", mem.name, Codec<T>::type_name());
-  return false;
+template <class T>
+struct ValueOpsOf {
+  static bool read(const json::Value& v, void* out, const Ctx& ctx, std::string& err, std::string_view name) {
+    return Codec<T>::read(v, *static_cast<T*>(out), ctx, err, name);
+  }
+  static void write_member(ObjectWriter& w, std::string_view name, const void* value) {
+    const T& v = *static_cast<const T*>(value);
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      write_optional_double_member(w, name, v);
+    } else {
+      w.name(name);
+      Codec<T>::write(w.out(), v);
+    }
+  }
+  static void debug(std::string& out, const void* value) { Codec<T>::debug(out, *static_cast<const T*>(value)); }
+  static bool absent(const void* value) { return is_absent(*static_cast<const T*>(value)); }
+  static constexpr ValueOps ops{&read, &write_member, &debug, &absent, &Codec<T>::type_name};
+};
+
+template <class R, std::size_t I>
+void* member_at(void* record) {
+  constexpr auto ptr = std::get<I>(R::members()).ptr;
+  return &(static_cast<R*>(record)->*ptr);
 }
+
+template <class R, std::size_t... I>
+constexpr auto make_fields(std::index_sequence<I...>) {
+  constexpr auto members = R::members();
+  return std::array<Field, sizeof...(I)>{Field{
+      std::get<I>(members).name,
+      std::get<I>(members).absent,
+      std::get<I>(members).omit_when_absent,
+      std::get<I>(members).kept_in_array,
+      std::get<I>(members).sensitive,
+      std::get<I>(members).type_name,
+      &member_at<R, I>,
+      &ValueOpsOf<typename std::tuple_element_t<I, std::remove_const_t<decltype(members)>>::value_type>::ops,
+  }...};
+}
+
+// Matching keeps one flag per member on the stack.
+inline constexpr std::size_t kMaxFields = 64;
+
+template <class R>
+inline constexpr auto fields_of = [] {
+  constexpr std::size_t n = std::tuple_size_v<decltype(R::members())>;
+  static_assert(n <= kMaxFields, "a record has at most kMaxFields members");
+  return make_fields<R>(std::make_index_sequence<n>{});
+}();
 
 // Object form: members in text order; unknown names are dropped, a known name twice is a fault;
 // then absent members are settled in declaration order.
-template <class R>
-bool match_object(const json::Object& object, R& rec, const Ctx& ctx, std::string& err) {
-  static constexpr auto members = R::members();
-  constexpr std::size_t N = std::tuple_size_v<std::remove_const_t<decltype(members)>>;
-  std::array<bool, N> seen{};
-  for (const json::Member& m : object) {
-    bool ok = true;
-    bool matched = false;
-    for_each_member(members, [&](auto index, const auto& mem) {
-      if (matched || mem.name != m.name) return;
-      matched = true;
-      if (seen[index]) {
-        err = fmt::format("duplicate field `{}`", mem.name);
-        ok = false;
-        return;
-      }
-      seen[index] = true;
-      ok = read_member(mem, m.value, rec, ctx, err);
-    });
-    if (!ok) return false;
-  }
-  bool ok = true;
-  for_each_member(members, [&](auto index, const auto& mem) {
-    if (!ok || seen[index] || mem.absent != Absent::required) return;
-    err = fmt::format("missing field `{}`", mem.name);
-    ok = false;
-  });
-  return ok;
-}
-
+bool match_object_fields(const json::Object& object, void* record, std::span<const Field> fields, const Ctx& ctx,
+                         std::string& err);
 // Array form: elements stand for the members in declaration order; trailing optional or
 // defaulted members may be left off unless the array form must carry them.
+bool match_array_fields(std::span<const json::Value> elements, void* record, std::span<const Field> fields,
+                        const Ctx& ctx, std::string& err, std::string_view what_prefix, std::string_view what_name);
+void write_fields(ObjectWriter& w, const void* record, std::span<const Field> fields);
+// "Name { a: 1, b: None }"; a record without members shows as its name alone.
+void debug_fields(std::string& out, std::string_view name, const void* record, std::span<const Field> fields);
+
+template <class R>
+bool match_object(const json::Object& object, R& rec, const Ctx& ctx, std::string& err) {
+  return match_object_fields(object, &rec, fields_of<R>, ctx, err);
+}
+
 template <class R>
 bool match_array(std::span<const json::Value> elements, R& rec, const Ctx& ctx, std::string& err,
                  std::string_view what_prefix, std::string_view what_name) {
-  static constexpr auto members = R::members();
-  constexpr std::size_t N = std::tuple_size_v<std::remove_const_t<decltype(members)>>;
-  const std::size_t n = elements.size();
-  bool ok = true;
-  bool short_fault = false;
-  for_each_member(members, [&](auto index, const auto& mem) {
-    if (!ok) return;
-    if (index < n) {
-      ok = read_member(mem, elements[index], rec, ctx, err);
-      return;
-    }
-    if (mem.absent == Absent::required || mem.kept_in_array) short_fault = true;
-  });
-  if (!ok) return false;
-  if (short_fault) {
-    err = fmt::format("invalid length {}, expected {}{} with {} element{}", n, what_prefix, what_name, N,
-                      N == 1 ? "" : "s");
-    return false;
-  }
-  if (n > N) {
-    err = elements_in_sequence(n, N);
-    return false;
-  }
-  return true;
+  return match_array_fields(elements, &rec, fields_of<R>, ctx, err, what_prefix, what_name);
 }
 
 template <class R>
 void write_members(ObjectWriter& w, const R& rec) {
-  for_each_member(R::members(), [&](auto, const auto& mem) {
-    using T = typename std::remove_cvref_t<decltype(mem)>::value_type;
-    const T& v = mem.get(rec);
-    if (mem.omit_when_absent && is_absent(v)) return;
-    if constexpr (std::is_same_v<T, std::optional<double>>) {
-      write_optional_double_member(w, mem.name, v);
-    } else {
-      w.name(mem.name);
-      Codec<T>::write(w.out(), v);
-    }
-  });
+  write_fields(w, &rec, fields_of<R>);
 }
 
-// "Name { a: 1, b: None }"; a record without members shows as its name alone.
 template <class R>
 void debug_members(std::string& out, std::string_view name, const R& rec) {
-  out += name;
-  constexpr std::size_t N = std::tuple_size_v<decltype(R::members())>;
-  if constexpr (N == 0) {
-    return;
-  } else {
-    out += " { ";
-    for_each_member(R::members(), [&](auto index, const auto& mem) {
-      using T = typename std::remove_cvref_t<decltype(mem)>::value_type;
-      if (index > 0) out += ", ";
-      out += mem.name;
-      out += ": ";
-      if (mem.sensitive) out += "<redacted>";
-      else Codec<T>::debug(out, mem.get(rec));
-    });
-    out += " }";
-  }
+  debug_fields(out, name, &rec, fields_of<R>);
 }
 
 template <Record R>

@@ -1,17 +1,21 @@
 #pragma once
 // Declarative member tables. Every request op, reply kind and record lists its members once, in
 // declaration order, as a static `members()` tuple; reading, writing, debug text and equality of
-// every message are derived from these tables by the shared codec.
+// every message are derived from these tables by the shared codec. The message's header declares
+// members(); its table is defined in the matching header under tables/, which only the codec's
+// users include (a table instantiates a tuple of every member's type in each file that sees it).
 //
-//   struct Renamed {
+//   struct Renamed {                                  // in replies_ask.h
 //     static constexpr std::string_view wire = "renamed", variant = "Renamed";
 //     std::int64_t node_id = 0;
 //     std::optional<std::string> previous;
-//     static constexpr auto members() {
-//       return std::tuple{required("node_id", &Renamed::node_id), optional("previous", &Renamed::previous)};
-//     }
+//     static constexpr auto members();
 //     bool operator==(const Renamed&) const = default;
 //   };
+//
+//   constexpr auto response_kinds::Renamed::members() {  // in tables/replies_ask.h
+//     return std::tuple{required("node_id", &Renamed::node_id), optional("previous", &Renamed::previous)};
+//   }
 //
 // Supported member types: bool, std::string, std::int64_t, std::uint64_t (a count, "usize"),
 // std::uint32_t, std::uint16_t, std::uint8_t, double, std::optional<T>, std::vector<T>,

@@ -7,9 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-
-#include "vesk_proto/member.h"
 
 namespace vesk_server::proto {
 
@@ -26,19 +23,7 @@ struct RankedNode {
   bool sources_truncated = false;  // `sources` is only a floor
   std::int64_t last_seen_ms = 0;   // 0: not given
   std::uint64_t aliases = 0;       // 0 also means not given
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &RankedNode::node_id),
-        required("node_type", &RankedNode::node_type),
-        required("label", &RankedNode::label),
-        required("score", &RankedNode::score),
-        defaulted("matched_label", &RankedNode::matched_label),
-        required("sources", &RankedNode::sources),
-        defaulted("sources_truncated", &RankedNode::sources_truncated),
-        defaulted("last_seen_ms", &RankedNode::last_seen_ms),
-        defaulted("aliases", &RankedNode::aliases),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RankedNode&) const = default;
 };
 
@@ -52,16 +37,7 @@ struct Source {
   std::optional<std::string> app_name;
   std::optional<std::string> context;  // the window title
   std::optional<std::string> document_url;
-  static constexpr auto members() {
-    return std::tuple{
-        required("frame_id", &Source::frame_id),
-        required("observed_at_ms", &Source::observed_at_ms),
-        optional("app_bundle_id", &Source::app_bundle_id).kept_in_array_form(),
-        optional("app_name", &Source::app_name).kept_in_array_form(),
-        optional("context", &Source::context).kept_in_array_form(),
-        optional("document_url", &Source::document_url).kept_in_array_form(),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Source&) const = default;
 };
 
@@ -78,20 +54,7 @@ struct RelatedEdge {
   std::optional<std::string> extractor;
   std::string other_kind;
   std::int64_t other_sources = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("edge_id", &RelatedEdge::edge_id),
-        required("other_id", &RelatedEdge::other_id),
-        required("other_label", &RelatedEdge::other_label),
-        required("phrase", &RelatedEdge::phrase),
-        required("outgoing", &RelatedEdge::outgoing),
-        required("sightings", &RelatedEdge::sightings),
-        required("last_seen_ms", &RelatedEdge::last_seen_ms),
-        optional("extractor", &RelatedEdge::extractor).omitted_when_absent(),
-        defaulted("other_kind", &RelatedEdge::other_kind),
-        defaulted("other_sources", &RelatedEdge::other_sources),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RelatedEdge&) const = default;
 };
 
@@ -107,19 +70,7 @@ struct MergeProposal {
   std::string b_label;
   std::int64_t b_sources = 0;
   std::string method;  // "alias", "embedding" (the store also admits "exact_normalized")
-  static constexpr auto members() {
-    return std::tuple{
-        required("id", &MergeProposal::id),
-        required("node_type", &MergeProposal::node_type),
-        required("a_id", &MergeProposal::a_id),
-        required("b_id", &MergeProposal::b_id),
-        required("a_label", &MergeProposal::a_label),
-        required("a_sources", &MergeProposal::a_sources),
-        required("b_label", &MergeProposal::b_label),
-        required("b_sources", &MergeProposal::b_sources),
-        required("method", &MergeProposal::method),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const MergeProposal&) const = default;
 };
 
@@ -131,15 +82,7 @@ struct TextLine {
   double y = 0.0;
   double w = 0.0;
   double h = 0.0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("text", &TextLine::text),
-        required("x", &TextLine::x),
-        required("y", &TextLine::y),
-        required("w", &TextLine::w),
-        required("h", &TextLine::h),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const TextLine&) const = default;
 };
 
@@ -152,16 +95,7 @@ struct HeldBackItem {
   std::optional<double> confidence;  // written like the request's `confidence`
   std::optional<std::int64_t> sources;
   std::int64_t at_ms = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &HeldBackItem::node_id),
-        required("item_kind", &HeldBackItem::item_kind),
-        optional("label", &HeldBackItem::label),
-        optional("confidence", &HeldBackItem::confidence),
-        optional("sources", &HeldBackItem::sources),
-        required("at_ms", &HeldBackItem::at_ms),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const HeldBackItem&) const = default;
 };
 

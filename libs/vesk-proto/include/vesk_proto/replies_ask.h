@@ -6,12 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "vesk_proto/claim_judgement.h"
-#include "vesk_proto/member.h"
 #include "vesk_proto/records.h"
 
 namespace vesk_server::proto {
@@ -22,13 +20,7 @@ struct AnswerInterpretation {
   std::string text;
   std::string quote;
   std::int64_t frame_id = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("text", &AnswerInterpretation::text),
-        required("quote", &AnswerInterpretation::quote),
-        required("frame_id", &AnswerInterpretation::frame_id),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const AnswerInterpretation&) const = default;
 };
 
@@ -38,13 +30,7 @@ struct AnswerClaim {
   std::string text;
   std::vector<std::int64_t> frame_ids;
   std::vector<AnswerInterpretation> alternatives;
-  static constexpr auto members() {
-    return std::tuple{
-        required("text", &AnswerClaim::text),
-        required("frame_ids", &AnswerClaim::frame_ids),
-        defaulted("alternatives", &AnswerClaim::alternatives).omitted_when_absent(),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const AnswerClaim&) const = default;
 };
 
@@ -124,20 +110,7 @@ struct Ask {
   std::uint64_t snippets_sent = 0;
   std::uint64_t snippets_blocked = 0;
   std::uint64_t redacted_spans = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("answer", &Ask::answer),
-        optional("failure_code", &Ask::failure_code).omitted_when_absent(),
-        defaulted("retryable", &Ask::retryable),
-        optional("quota_reset_at", &Ask::quota_reset_at).omitted_when_absent(),
-        defaulted("claims", &Ask::claims).omitted_when_absent(),
-        required("sources", &Ask::sources),
-        defaulted("evidence", &Ask::evidence).omitted_when_absent(),
-        required("snippets_sent", &Ask::snippets_sent),
-        required("snippets_blocked", &Ask::snippets_blocked),
-        required("redacted_spans", &Ask::redacted_spans),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Ask&) const = default;
 
   // A failed question: its code, sentence and retry flag; lists empty, nothing sent.
@@ -171,18 +144,7 @@ struct ClaimCorrected {
   std::vector<std::int64_t> related_node_ids;
   std::vector<std::int64_t> related_relation_ids;
   bool details_truncated = false;
-  static constexpr auto members() {
-    return std::tuple{
-        required("judgement", &ClaimCorrected::judgement),
-        required("sources", &ClaimCorrected::sources),
-        defaulted("memories", &ClaimCorrected::memories),
-        defaulted("duplicate", &ClaimCorrected::duplicate),
-        defaulted("source_frame_ids", &ClaimCorrected::source_frame_ids),
-        defaulted("related_node_ids", &ClaimCorrected::related_node_ids),
-        defaulted("related_relation_ids", &ClaimCorrected::related_relation_ids),
-        defaulted("details_truncated", &ClaimCorrected::details_truncated),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const ClaimCorrected&) const = default;
 };
 
@@ -194,15 +156,7 @@ struct Renamed {
   std::uint64_t sources = 0;
   bool sources_truncated = false;
   std::uint64_t relations = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &Renamed::node_id),
-        required("label", &Renamed::label),
-        required("sources", &Renamed::sources),
-        defaulted("sources_truncated", &Renamed::sources_truncated),
-        required("relations", &Renamed::relations),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Renamed&) const = default;
 };
 
@@ -213,14 +167,7 @@ struct Dedupe {
   std::vector<std::tuple<std::string, std::string, std::string>> pairs;
   std::uint64_t left_for_you = 0;
   std::uint64_t stale = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("merged", &Dedupe::merged),
-        required("pairs", &Dedupe::pairs),
-        required("left_for_you", &Dedupe::left_for_you),
-        required("stale", &Dedupe::stale),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Dedupe&) const = default;
 };
 

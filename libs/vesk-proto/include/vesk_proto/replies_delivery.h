@@ -6,11 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "vesk_proto/member.h"
 #include "vesk_proto/records.h"
 
 namespace vesk_server::proto {
@@ -29,14 +27,7 @@ struct InterjectionSignals {
   std::int64_t shown_today = 0;
   std::vector<std::pair<std::string, std::string>> stances;  // [item kind, "muted" | "encouraged"]
   std::vector<HeldBackItem> held_back;
-  static constexpr auto members() {
-    return std::tuple{
-        required("counts", &InterjectionSignals::counts),
-        required("shown_today", &InterjectionSignals::shown_today),
-        required("stances", &InterjectionSignals::stances),
-        required("held_back", &InterjectionSignals::held_back),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const InterjectionSignals&) const = default;
 };
 
@@ -45,12 +36,7 @@ struct DeliveryDecision {
   static constexpr std::string_view wire = "delivery_decision", variant = "DeliveryDecision";
   std::string route;
   std::string reason;
-  static constexpr auto members() {
-    return std::tuple{
-        required("route", &DeliveryDecision::route),
-        required("reason", &DeliveryDecision::reason),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const DeliveryDecision&) const = default;
 };
 
@@ -64,16 +50,7 @@ struct SemanticInterjection {
   std::optional<std::string> package_id;
   std::optional<std::string> state_class;  // "commitment", "blocker" or "open_question"
   bool unavailable = false;
-  static constexpr auto members() {
-    return std::tuple{
-        optional("node_id", &SemanticInterjection::node_id).omitted_when_absent().kept_in_array_form(),
-        optional("label", &SemanticInterjection::label).omitted_when_absent().kept_in_array_form(),
-        optional("transition", &SemanticInterjection::transition).omitted_when_absent().kept_in_array_form(),
-        optional("package_id", &SemanticInterjection::package_id).omitted_when_absent(),
-        optional("state_class", &SemanticInterjection::state_class).omitted_when_absent(),
-        defaulted("unavailable", &SemanticInterjection::unavailable),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SemanticInterjection&) const = default;
 };
 
@@ -86,16 +63,7 @@ struct Inject {
   std::uint64_t included = 0;
   std::uint64_t withheld = 0;
   std::optional<std::string> package_id;  // present exactly when `body` is
-  static constexpr auto members() {
-    return std::tuple{
-        required("enabled", &Inject::enabled),
-        optional("body", &Inject::body).omitted_when_absent(),
-        required("tokens", &Inject::tokens),
-        required("included", &Inject::included),
-        required("withheld", &Inject::withheld),
-        optional("package_id", &Inject::package_id).omitted_when_absent(),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Inject&) const = default;
 };
 
@@ -103,7 +71,7 @@ struct Inject {
 struct RecentDeliveries {
   static constexpr std::string_view wire = "recent_deliveries", variant = "RecentDeliveries";
   std::vector<DeliveryRow> deliveries;
-  static constexpr auto members() { return std::tuple{required("deliveries", &RecentDeliveries::deliveries)}; }
+  static constexpr auto members();
   bool operator==(const RecentDeliveries&) const = default;
 };
 
@@ -128,29 +96,7 @@ struct ContextPackage {
   std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> deliveries;  // [destination, code, at]
   std::vector<std::tuple<std::string, std::string, std::int64_t>> outcomes;     // [destination, outcome, at]
   std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> receipts;   // [route, reason, decided at]
-  static constexpr auto members() {
-    using C = ContextPackage;
-    return std::tuple{
-        required("package_id", &C::package_id),
-        required("scope_key_hash", &C::scope_key_hash),
-        required("compiler_version", &C::compiler_version),
-        required("policy_version", &C::policy_version),
-        required("created_at_ms", &C::created_at_ms),
-        optional("expires_at_ms", &C::expires_at_ms),
-        required("token_cost", &C::token_cost),
-        required("node_ids", &C::node_ids),
-        required("state_ids", &C::state_ids),
-        required("frame_ids", &C::frame_ids),
-        required("message_ids", &C::message_ids),
-        required("sighting_ids", &C::sighting_ids),
-        required("contradiction_ids", &C::contradiction_ids),
-        required("transition_ids", &C::transition_ids),
-        required("omissions", &C::omissions),
-        required("deliveries", &C::deliveries),
-        defaulted("outcomes", &C::outcomes),
-        defaulted("receipts", &C::receipts),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const ContextPackage&) const = default;
 };
 
@@ -159,12 +105,7 @@ struct PolicyStatus {
   static constexpr std::string_view wire = "policy_status", variant = "PolicyStatus";
   std::string policy_version;
   std::vector<std::tuple<std::string, bool, std::int64_t, std::string>> params;
-  static constexpr auto members() {
-    return std::tuple{
-        required("policy_version", &PolicyStatus::policy_version),
-        required("params", &PolicyStatus::params),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const PolicyStatus&) const = default;
 };
 
@@ -172,9 +113,7 @@ struct PolicyStatus {
 struct HumanDelivery {
   static constexpr std::string_view wire = "human_delivery", variant = "HumanDelivery";
   std::optional<std::string> package_id;
-  static constexpr auto members() {
-    return std::tuple{optional("package_id", &HumanDelivery::package_id).kept_in_array_form()};
-  }
+  static constexpr auto members();
   bool operator==(const HumanDelivery&) const = default;
 };
 

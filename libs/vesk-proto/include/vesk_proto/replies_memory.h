@@ -6,10 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "vesk_proto/member.h"
 #include "vesk_proto/records.h"
 
 namespace vesk_server::proto {
@@ -28,7 +26,7 @@ namespace response_kinds {
 struct Top {
   static constexpr std::string_view wire = "top", variant = "Top";
   std::vector<RankedNode> nodes;
-  static constexpr auto members() { return std::tuple{required("nodes", &Top::nodes)}; }
+  static constexpr auto members();
   bool operator==(const Top&) const = default;
 };
 
@@ -37,12 +35,7 @@ struct Search {
   static constexpr std::string_view wire = "search", variant = "Search";
   std::vector<RankedNode> nodes;
   bool query_too_short = false;
-  static constexpr auto members() {
-    return std::tuple{
-        required("nodes", &Search::nodes),
-        defaulted("query_too_short", &Search::query_too_short),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Search&) const = default;
 };
 
@@ -54,15 +47,7 @@ struct Why {
   std::optional<std::int64_t> first_seen_ms;
   std::optional<std::string> label;
   std::vector<Source> sources;
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &Why::node_id),
-        defaulted("source_count", &Why::source_count),
-        optional("first_seen_ms", &Why::first_seen_ms),
-        optional("label", &Why::label),
-        required("sources", &Why::sources),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Why&) const = default;
 };
 
@@ -79,20 +64,7 @@ struct Frame {
   std::optional<std::string> redaction_reason;  // "retention", "budget", "blocklist_retro", ...
   std::int64_t expires_at_ms = 0;
   std::vector<TextLine> lines;
-  static constexpr auto members() {
-    return std::tuple{
-        required("frame_id", &Frame::frame_id),
-        required("captured_at_ms", &Frame::captured_at_ms),
-        optional("app_name", &Frame::app_name),
-        optional("app_bundle_id", &Frame::app_bundle_id),
-        optional("window_title", &Frame::window_title),
-        optional("document_url", &Frame::document_url),
-        optional("image_path", &Frame::image_path),
-        optional("redaction_reason", &Frame::redaction_reason),
-        required("expires_at_ms", &Frame::expires_at_ms),
-        required("lines", &Frame::lines),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Frame&) const = default;
 };
 
@@ -103,14 +75,7 @@ struct Relations {
   std::vector<RelatedEdge> edges;
   std::string state;  // kRelationsFound, kRelationsNoneFound or kRelationsOff
   std::int64_t total = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &Relations::node_id),
-        required("edges", &Relations::edges),
-        required("state", &Relations::state),
-        defaulted("total", &Relations::total),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Relations&) const = default;
 };
 
@@ -120,13 +85,7 @@ struct RelationEvidence {
   std::string label;  // "source relation_name target"
   std::vector<std::int64_t> source_frame_ids;
   std::uint64_t source_count = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        required("label", &RelationEvidence::label),
-        required("source_frame_ids", &RelationEvidence::source_frame_ids),
-        required("source_count", &RelationEvidence::source_count),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RelationEvidence&) const = default;
 };
 
@@ -134,7 +93,7 @@ struct RelationEvidence {
 struct Proposals {
   static constexpr std::string_view wire = "proposals", variant = "Proposals";
   std::vector<MergeProposal> proposals;
-  static constexpr auto members() { return std::tuple{required("proposals", &Proposals::proposals)}; }
+  static constexpr auto members();
   bool operator==(const Proposals&) const = default;
 };
 
@@ -145,14 +104,7 @@ struct Profile {
   std::optional<std::int64_t> generated_at_ms;
   std::uint64_t cited = 0;
   std::int64_t uncited_dropped = 0;
-  static constexpr auto members() {
-    return std::tuple{
-        optional("body", &Profile::body),
-        optional("generated_at_ms", &Profile::generated_at_ms),
-        required("cited", &Profile::cited),
-        required("uncited_dropped", &Profile::uncited_dropped),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Profile&) const = default;
 };
 

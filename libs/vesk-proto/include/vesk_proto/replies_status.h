@@ -5,11 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
-
-#include "vesk_proto/member.h"
 
 namespace vesk_server::proto {
 
@@ -26,13 +23,7 @@ struct TierState {
   std::string name;
   bool enabled = false;
   bool ready = false;
-  static constexpr auto members() {
-    return std::tuple{
-        required("name", &TierState::name),
-        required("enabled", &TierState::enabled),
-        required("ready", &TierState::ready),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const TierState&) const = default;
 };
 
@@ -43,14 +34,7 @@ struct CliStatus {
   bool detected = false;
   bool registered = false;
   std::string command;
-  static constexpr auto members() {
-    return std::tuple{
-        required("name", &CliStatus::name),
-        required("detected", &CliStatus::detected),
-        required("registered", &CliStatus::registered),
-        required("command", &CliStatus::command),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const CliStatus&) const = default;
 };
 
@@ -63,14 +47,7 @@ struct Capture {
   std::uint64_t displays = 0;
   std::string reason;  // kCaptureSubscribed, kCaptureResumed or the stopping inhibitor's text
   bool permitted = false;
-  static constexpr auto members() {
-    return std::tuple{
-        required("capturing", &Capture::capturing),
-        required("displays", &Capture::displays),
-        required("reason", &Capture::reason),
-        required("permitted", &Capture::permitted),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Capture&) const = default;
 };
 
@@ -109,41 +86,7 @@ struct Status {
   std::optional<std::uint8_t> interjections_quiet_end_hour;
   std::optional<std::int64_t> injection_paused_until_ms;
   std::vector<TierState> tiers;  // "answers", "embeddings", "relations", "profile"
-  static constexpr auto members() {
-    using S = Status;
-    return std::tuple{
-        required("capturing", &S::capturing),
-        required("onboarded", &S::onboarded),
-        required("screen_recording", &S::screen_recording),
-        required("accessibility", &S::accessibility),
-        required("displays", &S::displays),
-        required("pixel_bytes", &S::pixel_bytes),
-        required("db_bytes", &S::db_bytes),
-        required("frames", &S::frames),
-        required("nodes", &S::nodes),
-        defaulted("inhibitors", &S::inhibitors),
-        required("skips", &S::skips),
-        required("active_hours_today", &S::active_hours_today),
-        defaulted("capture_paused", &S::capture_paused),
-        optional("capture_paused_until_ms", &S::capture_paused_until_ms).omitted_when_absent(),
-        defaulted("retention_days", &S::retention_days),
-        optional("next_pixel_expiry_ms", &S::next_pixel_expiry_ms).omitted_when_absent(),
-        defaulted("expired_pixel_frames", &S::expired_pixel_frames),
-        defaulted("expired_pixel_bytes", &S::expired_pixel_bytes),
-        required("injections_today", &S::injections_today),
-        required("injection_enabled", &S::injection_enabled),
-        defaulted("injections_over_budget", &S::injections_over_budget),
-        defaulted("injection_worst_ms", &S::injection_worst_ms).named_type("u64"),
-        defaulted("interjections_enabled", &S::interjections_enabled),
-        defaulted("interjections_daily_limit", &S::interjections_daily_limit),
-        defaulted("interjections_retry_minutes", &S::interjections_retry_minutes),
-        defaulted("interjections_reopened", &S::interjections_reopened),
-        optional("interjections_quiet_start_hour", &S::interjections_quiet_start_hour).omitted_when_absent(),
-        optional("interjections_quiet_end_hour", &S::interjections_quiet_end_hour).omitted_when_absent(),
-        optional("injection_paused_until_ms", &S::injection_paused_until_ms).omitted_when_absent(),
-        defaulted("tiers", &S::tiers),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Status&) const = default;
 };
 
@@ -151,7 +94,7 @@ struct Status {
 struct Connections {
   static constexpr std::string_view wire = "connections", variant = "Connections";
   std::vector<CliStatus> clis;
-  static constexpr auto members() { return std::tuple{required("clis", &Connections::clis)}; }
+  static constexpr auto members();
   bool operator==(const Connections&) const = default;
 };
 

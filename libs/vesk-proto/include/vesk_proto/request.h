@@ -36,21 +36,22 @@ inline constexpr std::size_t kMaxRequestBytes = std::size_t{256} << 10;
 inline constexpr std::size_t kRequestHeldFixedBytes = std::size_t{16} << 10;
 inline constexpr std::size_t kRequestHeldBytesPerByte = 2;
 
-// The ops in declaration order; each lists its members in the order they are written.
+// The ops in declaration order; each lists its members in the order they are written, in its
+// members() table in tables/request.h.
 namespace request_ops {
 
 struct Top {
   static constexpr std::string_view wire = "top", variant = "Top";
   static constexpr OpClass op_class = OpClass::read;
   std::uint64_t limit = 20;
-  static constexpr auto members() { return std::tuple{defaulted("limit", &Top::limit)}; }
+  static constexpr auto members();
   bool operator==(const Top&) const = default;
 };
 struct Why {
   static constexpr std::string_view wire = "why", variant = "Why";
   static constexpr OpClass op_class = OpClass::read;
   std::int64_t node_id = 0;
-  static constexpr auto members() { return std::tuple{required("node_id", &Why::node_id)}; }
+  static constexpr auto members();
   bool operator==(const Why&) const = default;
 };
 struct Search {
@@ -58,12 +59,7 @@ struct Search {
   static constexpr OpClass op_class = OpClass::read;
   std::string query;
   std::uint64_t limit = 20;
-  static constexpr auto members() {
-    return std::tuple{
-        required("query", &Search::query),
-        defaulted("limit", &Search::limit),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Search&) const = default;
 };
 struct RouteDelivery {
@@ -80,21 +76,7 @@ struct RouteDelivery {
   bool agent_can_act = false;
   bool requires_human = false;
   bool interruption_safe = false;
-  static constexpr auto members() {
-    return std::tuple{
-        required("relevance_millis", &RouteDelivery::relevance_millis),
-        required("minimum_relevance_millis", &RouteDelivery::minimum_relevance_millis),
-        required("policy_available", &RouteDelivery::policy_available),
-        required("policy_allows", &RouteDelivery::policy_allows),
-        required("fresh", &RouteDelivery::fresh),
-        required("muted", &RouteDelivery::muted),
-        required("cooling_down", &RouteDelivery::cooling_down),
-        required("within_budget", &RouteDelivery::within_budget),
-        required("agent_can_act", &RouteDelivery::agent_can_act),
-        required("requires_human", &RouteDelivery::requires_human),
-        required("interruption_safe", &RouteDelivery::interruption_safe),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RouteDelivery&) const = default;
 };
 struct NextSemanticInterjection {
@@ -102,19 +84,14 @@ struct NextSemanticInterjection {
   static constexpr OpClass op_class = OpClass::write;
   bool interruption_safe = false;
   std::uint8_t local_hour = 12;
-  static constexpr auto members() {
-    return std::tuple{
-        required("interruption_safe", &NextSemanticInterjection::interruption_safe),
-        defaulted("local_hour", &NextSemanticInterjection::local_hour),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const NextSemanticInterjection&) const = default;
 };
 struct Frame {
   static constexpr std::string_view wire = "frame", variant = "Frame";
   static constexpr OpClass op_class = OpClass::read;
   std::int64_t frame_id = 0;
-  static constexpr auto members() { return std::tuple{required("frame_id", &Frame::frame_id)}; }
+  static constexpr auto members();
   bool operator==(const Frame&) const = default;
 };
 struct Ask {
@@ -122,25 +99,25 @@ struct Ask {
   // Screen text leaves the machine with the question, so only a verified peer may ask.
   static constexpr OpClass op_class = OpClass::write;
   std::string question;
-  static constexpr auto members() { return std::tuple{required("question", &Ask::question)}; }
+  static constexpr auto members();
   bool operator==(const Ask&) const = default;
 };
 struct Hello {
   static constexpr std::string_view wire = "hello", variant = "Hello";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const Hello&) const = default;
 };
 struct Watch {
   static constexpr std::string_view wire = "watch", variant = "Watch";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const Watch&) const = default;
 };
 struct Status {
   static constexpr std::string_view wire = "status", variant = "Status";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const Status&) const = default;
 };
 struct SetCapture {
@@ -148,12 +125,7 @@ struct SetCapture {
   static constexpr OpClass op_class = OpClass::write;
   bool paused = false;
   std::optional<std::int64_t> until_ms;
-  static constexpr auto members() {
-    return std::tuple{
-        required("paused", &SetCapture::paused),
-        optional("until_ms", &SetCapture::until_ms),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SetCapture&) const = default;
 };
 struct SetInjection {
@@ -161,12 +133,7 @@ struct SetInjection {
   static constexpr OpClass op_class = OpClass::write;
   bool enabled = false;
   std::optional<std::int64_t> until_ms;
-  static constexpr auto members() {
-    return std::tuple{
-        required("enabled", &SetInjection::enabled),
-        optional("until_ms", &SetInjection::until_ms),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SetInjection&) const = default;
 };
 struct SetDeliveryPolicy {
@@ -178,16 +145,7 @@ struct SetDeliveryPolicy {
   bool reopened_enabled = false;
   std::optional<std::uint8_t> quiet_start_hour;
   std::optional<std::uint8_t> quiet_end_hour;
-  static constexpr auto members() {
-    return std::tuple{
-        required("human_enabled", &SetDeliveryPolicy::human_enabled),
-        required("daily_limit", &SetDeliveryPolicy::daily_limit),
-        required("retry_minutes", &SetDeliveryPolicy::retry_minutes),
-        required("reopened_enabled", &SetDeliveryPolicy::reopened_enabled),
-        optional("quiet_start_hour", &SetDeliveryPolicy::quiet_start_hour),
-        optional("quiet_end_hour", &SetDeliveryPolicy::quiet_end_hour),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SetDeliveryPolicy&) const = default;
 };
 struct SetTier {
@@ -195,12 +153,7 @@ struct SetTier {
   static constexpr OpClass op_class = OpClass::write;
   std::string name;
   bool enabled = false;
-  static constexpr auto members() {
-    return std::tuple{
-        required("name", &SetTier::name),
-        required("enabled", &SetTier::enabled),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SetTier&) const = default;
 };
 struct SetProviderCredential {
@@ -208,12 +161,7 @@ struct SetProviderCredential {
   static constexpr OpClass op_class = OpClass::write;
   std::string service;
   std::string secret;
-  static constexpr auto members() {
-    return std::tuple{
-        required("service", &SetProviderCredential::service),
-        required("secret", &SetProviderCredential::secret).secret(),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SetProviderCredential&) const = default;
 };
 struct BlockApp {
@@ -221,26 +169,21 @@ struct BlockApp {
   static constexpr OpClass op_class = OpClass::write;
   std::string bundle_id;
   std::optional<std::string> app_name;
-  static constexpr auto members() {
-    return std::tuple{
-        required("bundle_id", &BlockApp::bundle_id),
-        optional("app_name", &BlockApp::app_name),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const BlockApp&) const = default;
 };
 struct ForgetAppPreview {
   static constexpr std::string_view wire = "forget_app_preview", variant = "ForgetAppPreview";
   static constexpr OpClass op_class = OpClass::read;
   std::string bundle_id;
-  static constexpr auto members() { return std::tuple{required("bundle_id", &ForgetAppPreview::bundle_id)}; }
+  static constexpr auto members();
   bool operator==(const ForgetAppPreview&) const = default;
 };
 struct ForgetApp {
   static constexpr std::string_view wire = "forget_app", variant = "ForgetApp";
   static constexpr OpClass op_class = OpClass::write;
   std::string bundle_id;
-  static constexpr auto members() { return std::tuple{required("bundle_id", &ForgetApp::bundle_id)}; }
+  static constexpr auto members();
   bool operator==(const ForgetApp&) const = default;
 };
 struct ForgetRulePreview {
@@ -248,12 +191,7 @@ struct ForgetRulePreview {
   static constexpr OpClass op_class = OpClass::read;
   std::string kind;
   std::string value;
-  static constexpr auto members() {
-    return std::tuple{
-        required("kind", &ForgetRulePreview::kind),
-        required("value", &ForgetRulePreview::value),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const ForgetRulePreview&) const = default;
 };
 struct ForgetRule {
@@ -261,71 +199,66 @@ struct ForgetRule {
   static constexpr OpClass op_class = OpClass::write;
   std::string kind;
   std::string value;
-  static constexpr auto members() {
-    return std::tuple{
-        required("kind", &ForgetRule::kind),
-        required("value", &ForgetRule::value),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const ForgetRule&) const = default;
 };
 struct AppBlocks {
   static constexpr std::string_view wire = "app_blocks", variant = "AppBlocks";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const AppBlocks&) const = default;
 };
 struct UnblockApp {
   static constexpr std::string_view wire = "unblock_app", variant = "UnblockApp";
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t rule_id = 0;
-  static constexpr auto members() { return std::tuple{required("rule_id", &UnblockApp::rule_id)}; }
+  static constexpr auto members();
   bool operator==(const UnblockApp&) const = default;
 };
 struct WebsiteBlocks {
   static constexpr std::string_view wire = "website_blocks", variant = "WebsiteBlocks";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const WebsiteBlocks&) const = default;
 };
 struct BlockWebsite {
   static constexpr std::string_view wire = "block_website", variant = "BlockWebsite";
   static constexpr OpClass op_class = OpClass::write;
   std::string host;
-  static constexpr auto members() { return std::tuple{required("host", &BlockWebsite::host)}; }
+  static constexpr auto members();
   bool operator==(const BlockWebsite&) const = default;
 };
 struct UnblockWebsite {
   static constexpr std::string_view wire = "unblock_website", variant = "UnblockWebsite";
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t rule_id = 0;
-  static constexpr auto members() { return std::tuple{required("rule_id", &UnblockWebsite::rule_id)}; }
+  static constexpr auto members();
   bool operator==(const UnblockWebsite&) const = default;
 };
 struct WindowTitleBlocks {
   static constexpr std::string_view wire = "window_title_blocks", variant = "WindowTitleBlocks";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const WindowTitleBlocks&) const = default;
 };
 struct BlockWindowTitle {
   static constexpr std::string_view wire = "block_window_title", variant = "BlockWindowTitle";
   static constexpr OpClass op_class = OpClass::write;
   std::string phrase;
-  static constexpr auto members() { return std::tuple{required("phrase", &BlockWindowTitle::phrase)}; }
+  static constexpr auto members();
   bool operator==(const BlockWindowTitle&) const = default;
 };
 struct UnblockWindowTitle {
   static constexpr std::string_view wire = "unblock_window_title", variant = "UnblockWindowTitle";
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t rule_id = 0;
-  static constexpr auto members() { return std::tuple{required("rule_id", &UnblockWindowTitle::rule_id)}; }
+  static constexpr auto members();
   bool operator==(const UnblockWindowTitle&) const = default;
 };
 struct DeleteExpiredPixels {
   static constexpr std::string_view wire = "delete_expired_pixels", variant = "DeleteExpiredPixels";
   static constexpr OpClass op_class = OpClass::write;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const DeleteExpiredPixels&) const = default;
 };
 struct ForgetSession {
@@ -333,12 +266,7 @@ struct ForgetSession {
   static constexpr OpClass op_class = OpClass::write;
   std::string agent;
   std::string external_id;
-  static constexpr auto members() {
-    return std::tuple{
-        required("agent", &ForgetSession::agent),
-        required("external_id", &ForgetSession::external_id),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const ForgetSession&) const = default;
 };
 struct RecordInterjectionOutcome {
@@ -349,15 +277,7 @@ struct RecordInterjectionOutcome {
   std::string outcome;
   std::optional<double> confidence;
   std::optional<std::int64_t> sources;
-  static constexpr auto members() {
-    return std::tuple{
-        optional("node_id", &RecordInterjectionOutcome::node_id),
-        required("item_kind", &RecordInterjectionOutcome::item_kind),
-        required("outcome", &RecordInterjectionOutcome::outcome),
-        optional("confidence", &RecordInterjectionOutcome::confidence),
-        optional("sources", &RecordInterjectionOutcome::sources),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RecordInterjectionOutcome&) const = default;
 };
 struct SetInterjectionKindStance {
@@ -365,72 +285,67 @@ struct SetInterjectionKindStance {
   static constexpr OpClass op_class = OpClass::write;
   std::string item_kind;
   std::optional<std::string> stance;
-  static constexpr auto members() {
-    return std::tuple{
-        required("item_kind", &SetInterjectionKindStance::item_kind),
-        optional("stance", &SetInterjectionKindStance::stance),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const SetInterjectionKindStance&) const = default;
 };
 struct ResetInterjectionLearning {
   static constexpr std::string_view wire = "reset_interjection_learning", variant = "ResetInterjectionLearning";
   static constexpr OpClass op_class = OpClass::write;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const ResetInterjectionLearning&) const = default;
 };
 struct InterjectionSignals {
   static constexpr std::string_view wire = "interjection_signals", variant = "InterjectionSignals";
   static constexpr OpClass op_class = OpClass::read;
   std::optional<std::int64_t> since_ms;
-  static constexpr auto members() { return std::tuple{optional("since_ms", &InterjectionSignals::since_ms)}; }
+  static constexpr auto members();
   bool operator==(const InterjectionSignals&) const = default;
 };
 struct Proposals {
   static constexpr std::string_view wire = "proposals", variant = "Proposals";
   static constexpr OpClass op_class = OpClass::read;
   std::uint64_t limit = 20;
-  static constexpr auto members() { return std::tuple{defaulted("limit", &Proposals::limit)}; }
+  static constexpr auto members();
   bool operator==(const Proposals&) const = default;
 };
 struct Relations {
   static constexpr std::string_view wire = "relations", variant = "Relations";
   static constexpr OpClass op_class = OpClass::read;
   std::int64_t node_id = 0;
-  static constexpr auto members() { return std::tuple{required("node_id", &Relations::node_id)}; }
+  static constexpr auto members();
   bool operator==(const Relations&) const = default;
 };
 struct RelationEvidence {
   static constexpr std::string_view wire = "relation_evidence", variant = "RelationEvidence";
   static constexpr OpClass op_class = OpClass::read;
   std::int64_t edge_id = 0;
-  static constexpr auto members() { return std::tuple{required("edge_id", &RelationEvidence::edge_id)}; }
+  static constexpr auto members();
   bool operator==(const RelationEvidence&) const = default;
 };
 struct ForgetEntityPreview {
   static constexpr std::string_view wire = "forget_entity_preview", variant = "ForgetEntityPreview";
   static constexpr OpClass op_class = OpClass::read;
   std::int64_t node_id = 0;
-  static constexpr auto members() { return std::tuple{required("node_id", &ForgetEntityPreview::node_id)}; }
+  static constexpr auto members();
   bool operator==(const ForgetEntityPreview&) const = default;
 };
 struct ForgetEntity {
   static constexpr std::string_view wire = "forget_entity", variant = "ForgetEntity";
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t node_id = 0;
-  static constexpr auto members() { return std::tuple{required("node_id", &ForgetEntity::node_id)}; }
+  static constexpr auto members();
   bool operator==(const ForgetEntity&) const = default;
 };
 struct Connections {
   static constexpr std::string_view wire = "connections", variant = "Connections";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const Connections&) const = default;
 };
 struct Profile {
   static constexpr std::string_view wire = "profile", variant = "Profile";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const Profile&) const = default;
 };
 struct JudgeMerge {
@@ -438,19 +353,14 @@ struct JudgeMerge {
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t proposal_id = 0;
   std::optional<std::int64_t> keep;
-  static constexpr auto members() {
-    return std::tuple{
-        required("proposal_id", &JudgeMerge::proposal_id),
-        optional("keep", &JudgeMerge::keep).kept_in_array_form(),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const JudgeMerge&) const = default;
 };
 struct RejectRelation {
   static constexpr std::string_view wire = "reject_relation", variant = "RejectRelation";
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t edge_id = 0;
-  static constexpr auto members() { return std::tuple{required("edge_id", &RejectRelation::edge_id)}; }
+  static constexpr auto members();
   bool operator==(const RejectRelation&) const = default;
 };
 struct CorrectClaim {
@@ -459,20 +369,14 @@ struct CorrectClaim {
   std::string claim_text;
   ClaimJudgement judgement = ClaimJudgement::FactWrong;
   std::vector<std::int64_t> frame_ids;
-  static constexpr auto members() {
-    return std::tuple{
-        required("claim_text", &CorrectClaim::claim_text),
-        required("judgement", &CorrectClaim::judgement),
-        defaulted("frame_ids", &CorrectClaim::frame_ids),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const CorrectClaim&) const = default;
 };
 struct Dedupe {
   static constexpr std::string_view wire = "dedupe", variant = "Dedupe";
   static constexpr OpClass op_class = OpClass::write_when_applied;
   bool apply = false;
-  static constexpr auto members() { return std::tuple{defaulted("apply", &Dedupe::apply)}; }
+  static constexpr auto members();
   bool operator==(const Dedupe&) const = default;
 };
 struct Rename {
@@ -480,12 +384,7 @@ struct Rename {
   static constexpr OpClass op_class = OpClass::write;
   std::int64_t node_id = 0;
   std::string label;
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &Rename::node_id),
-        required("label", &Rename::label),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Rename&) const = default;
 };
 struct CompleteOnboarding {
@@ -495,42 +394,35 @@ struct CompleteOnboarding {
   bool embeddings = true;
   bool relations = true;
   bool profile = true;
-  static constexpr auto members() {
-    return std::tuple{
-        required("answer_generation", &CompleteOnboarding::answer_generation),
-        defaulted("embeddings", &CompleteOnboarding::embeddings),
-        defaulted("relations", &CompleteOnboarding::relations),
-        defaulted("profile", &CompleteOnboarding::profile),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const CompleteOnboarding&) const = default;
 };
 struct Inject {
   static constexpr std::string_view wire = "inject", variant = "Inject";
   static constexpr OpClass op_class = OpClass::read;
   std::optional<WorkScopeHint> scope;
-  static constexpr auto members() { return std::tuple{optional("scope", &Inject::scope).omitted_when_absent()}; }
+  static constexpr auto members();
   bool operator==(const Inject&) const = default;
 };
 struct InspectContextPackage {
   static constexpr std::string_view wire = "inspect_context_package", variant = "InspectContextPackage";
   static constexpr OpClass op_class = OpClass::read;
   std::string package_id;
-  static constexpr auto members() { return std::tuple{required("package_id", &InspectContextPackage::package_id)}; }
+  static constexpr auto members();
   bool operator==(const InspectContextPackage&) const = default;
 };
 struct RecentDeliveries {
   static constexpr std::string_view wire = "recent_deliveries", variant = "RecentDeliveries";
   static constexpr OpClass op_class = OpClass::read;
   std::uint64_t limit = 0;
-  static constexpr auto members() { return std::tuple{defaulted("limit", &RecentDeliveries::limit)}; }
+  static constexpr auto members();
   bool operator==(const RecentDeliveries&) const = default;
 };
 struct AckInjection {
   static constexpr std::string_view wire = "ack_injection", variant = "AckInjection";
   static constexpr OpClass op_class = OpClass::read;
   std::string package_id;
-  static constexpr auto members() { return std::tuple{required("package_id", &AckInjection::package_id)}; }
+  static constexpr auto members();
   bool operator==(const AckInjection&) const = default;
 };
 struct RecordHumanOutcome {
@@ -538,12 +430,7 @@ struct RecordHumanOutcome {
   static constexpr OpClass op_class = OpClass::write;
   std::string package_id;
   std::string outcome;
-  static constexpr auto members() {
-    return std::tuple{
-        required("package_id", &RecordHumanOutcome::package_id),
-        required("outcome", &RecordHumanOutcome::outcome),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RecordHumanOutcome&) const = default;
 };
 struct RecordHumanDelivery {
@@ -553,26 +440,19 @@ struct RecordHumanDelivery {
   std::int64_t relevance_millis = 0;
   std::string route;
   std::string reason;
-  static constexpr auto members() {
-    return std::tuple{
-        required("node_id", &RecordHumanDelivery::node_id),
-        required("relevance_millis", &RecordHumanDelivery::relevance_millis),
-        required("route", &RecordHumanDelivery::route),
-        required("reason", &RecordHumanDelivery::reason),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const RecordHumanDelivery&) const = default;
 };
 struct PolicyStatus {
   static constexpr std::string_view wire = "policy_status", variant = "PolicyStatus";
   static constexpr OpClass op_class = OpClass::read;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const PolicyStatus&) const = default;
 };
 struct ResetLearnedPolicy {
   static constexpr std::string_view wire = "reset_learned_policy", variant = "ResetLearnedPolicy";
   static constexpr OpClass op_class = OpClass::write;
-  static constexpr auto members() { return std::tuple<>{}; }
+  static constexpr auto members();
   bool operator==(const ResetLearnedPolicy&) const = default;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // A control-socket reply: one JSON object on one line, tagged by "kind".
 //
-// Adding a kind: declare its struct in response_kinds (wire name, variant name, members() table,
-// equality) in the header of its subject, alias it in Response and add it to `Kind` at its place
-// in kResponseWireNames (declaration order; checked at compile time), and give it its constructor
+// Adding a kind: declare its struct in response_kinds (wire name, variant name, members()
+// declaration, equality) in the header of its subject and define its members() table in the
+// subject's header under tables/, alias it in Response and add it to `Kind` at its place in
+// kResponseWireNames (declaration order; checked at compile time), and give it its constructor
 // line in response.cpp. Records carried inside replies are declared the same way with
 // `record_name` instead of `wire`/`variant`. Reading, writing, copying and the debug text follow
 // from the tables.
@@ -60,7 +61,7 @@ namespace response_kinds {
 struct Ok {
   static constexpr std::string_view wire = "ok", variant = "Ok";
   std::optional<std::string> state;
-  static constexpr auto members() { return std::tuple{optional("state", &Ok::state)}; }
+  static constexpr auto members();
   bool operator==(const Ok&) const = default;
 };
 
@@ -70,13 +71,7 @@ struct Hello {
   std::uint32_t protocol = kProtocolVersion;
   std::string daemon_version{kDaemonVersion};
   bool writable = true;
-  static constexpr auto members() {
-    return std::tuple{
-        required("protocol", &Hello::protocol),
-        required("daemon_version", &Hello::daemon_version),
-        defaulted("writable", &Hello::writable),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const Hello&) const = default;
 };
 
@@ -84,7 +79,7 @@ struct Hello {
 struct Error {
   static constexpr std::string_view wire = "error", variant = "Error";
   std::string message;
-  static constexpr auto members() { return std::tuple{required("message", &Error::message)}; }
+  static constexpr auto members();
   bool operator==(const Error&) const = default;
 };
 

@@ -5,9 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-
-#include "vesk_proto/member.h"
 
 namespace vesk_server::proto {
 
@@ -21,17 +18,7 @@ struct WorkScopeHint {
   std::optional<std::int64_t> task_id;
   std::optional<std::int64_t> incident_id;
 
-  // Only the members that have a value are written.
-  static constexpr auto members() {
-    return std::tuple{
-        optional("agent", &WorkScopeHint::agent).omitted_when_absent(),
-        optional("session_id", &WorkScopeHint::session_id).omitted_when_absent(),
-        optional("cwd", &WorkScopeHint::cwd).omitted_when_absent(),
-        optional("objective", &WorkScopeHint::objective).omitted_when_absent(),
-        optional("task_id", &WorkScopeHint::task_id).omitted_when_absent(),
-        optional("incident_id", &WorkScopeHint::incident_id).omitted_when_absent(),
-    };
-  }
+  static constexpr auto members();
   bool operator==(const WorkScopeHint&) const = default;
 };
 

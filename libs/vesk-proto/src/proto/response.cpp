@@ -6,6 +6,7 @@
 
 #include "vesk_base/try.h"
 #include "vesk_proto/codec.h"
+#include "vesk_proto/tables/response.h"
 
 namespace vesk_server::proto {
 namespace {

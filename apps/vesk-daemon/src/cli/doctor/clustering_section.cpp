@@ -1,13 +1,13 @@
 // The clustering section: embeddings, the reading backlog, relations and the profile, each with
 // what its hosted tier would send.
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include "cli/doctor/report_parts.h"
 #include "vesk_base/try.h"
 #include "vesk_embed/hosted.h"
 #include "vesk_store/archive/ocr_state.h"
 #include "vesk_store/profiles/stored_profile.h"
+#include "vesk_store/store.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 
@@ -25,11 +25,11 @@ std::int64_t or_zero(const vesk_store::Result<std::int64_t>& count) { return cou
 void embeddings_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::ostream& out) {
   const vesk_embed::hosted::Config embed;
   const std::int64_t embedded = or_zero(store.embedding_count(embed.model));
-  fmt::print(out, "  cloud embeddings     {}\n",
-             tiers.line(kEmbeddingsTier, "ON \u2014 entity NAMES leave this machine on a timer"));
+  out << fmt::format("  cloud embeddings     {}\n",
+                     tiers.line(kEmbeddingsTier, "ON \u2014 entity NAMES leave this machine on a timer"));
   if (tiers.enabled_and_ready(kEmbeddingsTier)) {
-    fmt::print(out, "    endpoint  {}  ({})\n", embed.url, embed.model);
-    fmt::print(out, "    {} label(s) embedded so far, {} per pass\n", embedded, kLabelsPerEmbeddingPass);
+    out << fmt::format("    endpoint  {}  ({})\n", embed.url, embed.model);
+    out << fmt::format("    {} label(s) embedded so far, {} per pass\n", embedded, kLabelsPerEmbeddingPass);
     out << "    see exactly what would be sent:  veskd embeddings --preview\n"
            "    note: D8 portability covers the FORMAT and the local tier. Reproducing\n"
            "          these particular vectors needs the provider's key and their\n"
@@ -41,22 +41,22 @@ void embeddings_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::os
 
 void ocr_backlog_rows(vesk_store::StoreReader& store, std::int64_t now_ms, std::ostream& out) {
   if (const auto failed = or_zero(store.frames_in_ocr_state(OcrState::failed)); failed > 0)
-    fmt::print(out, "\n  {} frame(s) captured but NOT read \u2014 OCR failed on them\n", failed);
+    out << fmt::format("\n  {} frame(s) captured but NOT read \u2014 OCR failed on them\n", failed);
   if (const auto stale = or_zero(store.frames_pending_ocr_before(now_ms - kNeverReadAfterMs)); stale > 0)
-    fmt::print(out, "  {} frame(s) stored but never read \u2014 the reader was behind or the daemon stopped first\n",
-               stale);
+    out << fmt::format("  {} frame(s) stored but never read \u2014 the reader was behind or the daemon stopped first\n",
+                       stale);
   if (const auto purged = or_zero(store.frames_in_ocr_state(OcrState::purged)); purged > 0)
-    fmt::print(out,
-               "  {} frame(s) lost their pixels before anything read them \u2014 that text does not exist anywhere "
-               "now\n",
-               purged);
+    out << fmt::format(
+        "  {} frame(s) lost their pixels before anything read them \u2014 that text does not exist anywhere "
+        "now\n",
+        purged);
 }
 
 void relations_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::ostream& out) {
   const std::int64_t extracted = or_zero(store.hosted_relation_count());
-  fmt::print(out, "  relations            {}\n",
-             tiers.line(kRelationsTier, "ON \u2014 RAW SCREEN TEXT leaves this machine on a timer"));
-  fmt::print(out, "    {} relation(s) extracted so far\n", extracted);
+  out << fmt::format("  relations            {}\n",
+                     tiers.line(kRelationsTier, "ON \u2014 RAW SCREEN TEXT leaves this machine on a timer"));
+  out << fmt::format("    {} relation(s) extracted so far\n", extracted);
   if (!tiers.enabled_and_ready(kRelationsTier)) return;
   out << "    see exactly what would be sent:  veskd relations --preview\n"
          "    while this is on, \"raw screen text never leaves\" is NOT true of vesk\n";
@@ -64,15 +64,16 @@ void relations_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::ost
 
 void profile_rows(vesk_store::StoreReader& store, const Tiers& tiers, std::int64_t now_ms, std::ostream& out) {
   const auto profile = store.current_profile().value_or(std::nullopt);
-  fmt::print(out, "  profile              {}\n",
-             tiers.line(kProfileTier, "ON \u2014 entity NAMES leave; a model writes about you"));
+  out << fmt::format("  profile              {}\n",
+                     tiers.line(kProfileTier, "ON \u2014 entity NAMES leave; a model writes about you"));
   if (!tiers.enabled_and_ready(kProfileTier)) return;
   if (!profile) {
     out << "    nothing written yet \u2014 the pass runs every 6 h\n";
     return;
   }
-  fmt::print(out, "    written {:.1f} h ago, citing {} thing(s) \u2014 read it: veskd profile\n",
-             static_cast<double>(now_ms - profile->generated_at_ms) / kMsPerHour, profile->cited_node_ids.size());
+  out << fmt::format("    written {:.1f} h ago, citing {} thing(s) \u2014 read it: veskd profile\n",
+                     static_cast<double>(now_ms - profile->generated_at_ms) / kMsPerHour,
+                     profile->cited_node_ids.size());
 }
 
 }  // namespace

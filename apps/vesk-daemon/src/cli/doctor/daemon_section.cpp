@@ -1,7 +1,5 @@
 // The daemon section with its disk and today rows: what the first status request tells.
 #include <fmt/format.h>
-#include <fmt/ostream.h>
-#include <fmt/ranges.h>
 
 #include "cli/doctor/report_parts.h"
 #include "vesk_proto/client.h"
@@ -31,7 +29,7 @@ void print_lock_detection(const std::optional<bool>& lock_state, std::ostream& o
 
 void print_unreachable(const DoctorSources& sources, const vesk_server::TransportError& error,
                        const std::filesystem::path& socket, std::ostream& out) {
-  fmt::print(out, "  NOT reachable ({})\n  socket: {}\n", error.text(), socket.string());
+  out << fmt::format("  NOT reachable ({})\n  socket: {}\n", error.text(), socket.string());
   const std::optional<bool> lock_state = sources.lock_state();
   print_lock_detection(lock_state, out);
   if (lock_state != true) return;
@@ -41,34 +39,34 @@ void print_unreachable(const DoctorSources& sources, const vesk_server::Transpor
 }
 
 void print_status(const DoctorSources& sources, const Response::Status& status, std::ostream& out) {
-  fmt::print(out, "  running, capture {}\n", status.capturing ? "UP" : "down");
+  out << fmt::format("  running, capture {}\n", status.capturing ? "UP" : "down");
   if (!status.capturing && !status.inhibitors.empty())
-    fmt::print(out, "  held down by: {}\n", fmt::join(status.inhibitors, ", "));
+    out << fmt::format("  held down by: {}\n", fmt::join(status.inhibitors, ", "));
   if (!status.onboarded)
     out << "  WAITING FOR SETUP \u2014 nothing is captured until onboarding is completed\n"
            "    (open the vesk menu and choose Set Up, or press Alt+Space)\n";
-  fmt::print(out, "  screen recording {}   accessibility {}\n", status.screen_recording ? "yes" : "NO",
-             status.accessibility ? "yes" : "NO");
+  out << fmt::format("  screen recording {}   accessibility {}\n", status.screen_recording ? "yes" : "NO",
+                     status.accessibility ? "yes" : "NO");
   if (!status.accessibility) out << "    (no document URL is recorded and url_host rules cannot be enforced)\n";
   print_lock_detection(sources.lock_state(), out);
-  fmt::print(out, "  displays {}   frames {}   nodes {}\n", status.displays, status.frames, status.nodes);
-  fmt::print(out,
-             "\n\u2500\u2500 disk \u2500\u2500\n"
-             "  pixels   {:>8.1f} MB / 5120 MB\n"
-             "  database {:>8.1f} MB (uncapped, managed)\n",
-             static_cast<double>(status.pixel_bytes) / kBytesPerMegabyte,
-             static_cast<double>(status.db_bytes) / kBytesPerMegabyte);
-  fmt::print(out,
-             "\n\u2500\u2500 today \u2500\u2500\n"
-             "  active {:.2f} h   (battery red line is reached at 4.04 h/day)\n"
-             "  injection {}   {} served\n",
-             status.active_hours_today, status.injection_enabled ? "on" : "OFF", status.injections_today);
+  out << fmt::format("  displays {}   frames {}   nodes {}\n", status.displays, status.frames, status.nodes);
+  out << fmt::format(
+      "\n\u2500\u2500 disk \u2500\u2500\n"
+      "  pixels   {:>8.1f} MB / 5120 MB\n"
+      "  database {:>8.1f} MB (uncapped, managed)\n",
+      static_cast<double>(status.pixel_bytes) / kBytesPerMegabyte,
+      static_cast<double>(status.db_bytes) / kBytesPerMegabyte);
+  out << fmt::format(
+      "\n\u2500\u2500 today \u2500\u2500\n"
+      "  active {:.2f} h   (battery red line is reached at 4.04 h/day)\n"
+      "  injection {}   {} served\n",
+      status.active_hours_today, status.injection_enabled ? "on" : "OFF", status.injections_today);
   if (status.injection_enabled) session_start_probe(sources, out);
   for (const auto& [name, count] : status.skips) {
     if (is_stop_reason(name)) {
-      fmt::print(out, "  stopped {:>4}x  {}\n", count, name);
+      out << fmt::format("  stopped {:>4}x  {}\n", count, name);
     } else {
-      fmt::print(out, "  skipped {:>5}  {}\n", count, name);
+      out << fmt::format("  skipped {:>5}  {}\n", count, name);
     }
   }
   if (status.skips.empty()) out << "  no captures skipped\n";
@@ -85,7 +83,7 @@ std::optional<Response::Status> daemon_section(const DoctorSources& sources, con
   }
   const auto* status = reply->get_if<Response::Status>();
   if (status == nullptr) {
-    fmt::print(out, "  unexpected reply: {}\n", reply->debug());
+    out << fmt::format("  unexpected reply: {}\n", reply->debug());
     return std::nullopt;
   }
   print_status(sources, *status, out);

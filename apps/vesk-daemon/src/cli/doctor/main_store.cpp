@@ -8,6 +8,7 @@
 #include "vesk_daemon/keychain_wait.h"
 #include "vesk_platform/keychain.h"
 #include "vesk_store/key.h"
+#include "vesk_store/store.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 

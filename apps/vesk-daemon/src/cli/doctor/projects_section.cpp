@@ -1,11 +1,11 @@
 // The projects of today, derived on the spot from today's work sessions and never stored.
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include "cli/doctor/report_parts.h"
 #include "vesk_base/try.h"
 #include "vesk_graph/cluster/co_occurrence.h"
 #include "vesk_graph/session.h"
+#include "vesk_store/store.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 
@@ -29,7 +29,7 @@ Result<TodaysClusters> todays_clusters(vesk_store::StoreReader& store, std::int6
 }
 
 void print_cluster(vesk_store::StoreReader& store, const vesk_graph::cluster::Cluster& cluster, std::ostream& out) {
-  fmt::print(out, "  {} entities, {} session(s)\n", cluster.node_ids.size(), cluster.session_count);
+  out << fmt::format("  {} entities, {} session(s)\n", cluster.node_ids.size(), cluster.session_count);
   std::size_t shown = 0;
   for (const auto node : cluster.node_ids) {
     if (shown == kLabelsShown) break;
@@ -37,7 +37,7 @@ void print_cluster(vesk_store::StoreReader& store, const vesk_graph::cluster::Cl
     const auto label = store.node_label(node);
     if (!label || !*label) continue;
     const auto& [node_type, display_label] = **label;
-    fmt::print(out, "      {}  ({})\n", display_label, node_type);
+    out << fmt::format("      {}  ({})\n", display_label, node_type);
     ++shown;
   }
 }
@@ -52,10 +52,11 @@ void projects_section(const DoctorSources& sources, std::ostream& out) {
     return todays_clusters(*store, sources.now_ms());
   }();
   if (!today) {
-    fmt::print(out, "  unavailable ({})\n", today.error().text());
+    out << fmt::format("  unavailable ({})\n", today.error().text());
     return;
   }
-  fmt::print(out, "  {} session(s) today, floor-run {} \u00b7 min-shared {}\n", today->sessions, kFloorRun, kMinShared);
+  out << fmt::format("  {} session(s) today, floor-run {} \u00b7 min-shared {}\n", today->sessions, kFloorRun,
+                     kMinShared);
   for (std::size_t i = 0; i < today->clusters.size() && i < kClustersShown; ++i)
     print_cluster(*store, today->clusters[i], out);
   if (today->clusters.empty()) out << "  no clusters yet \u2014 entities have not repeated together\n";

@@ -1,6 +1,5 @@
 // The registration section: whether the coding agents' files name the system's programs.
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -44,9 +43,9 @@ Result<void> registration_section(std::ostream& out) {
   const char* home = std::getenv("HOME");
   if (home == nullptr) return std::unexpected(Error("HOME is not set"));
   const AgentFiles files = AgentFiles::under(home);
-  fmt::print(out, "  claude hook (SessionStart)  {}\n", yes_no(has_own_session_start_hook(files.claude_settings)));
-  fmt::print(out, "  claude mcp  (pull)          {}\n",
-             yes_no(file_contains(files.claude_user_file, kBridgeProgram)));
+  out << fmt::format("  claude hook (SessionStart)  {}\n", yes_no(has_own_session_start_hook(files.claude_settings)));
+  out << fmt::format("  claude mcp  (pull)          {}\n",
+                     yes_no(file_contains(files.claude_user_file, kBridgeProgram)));
   std::error_code ec;
   // Codex counts as installed when its configuration's status can be read.
   const auto codex_status = std::filesystem::status(files.codex_config, ec);

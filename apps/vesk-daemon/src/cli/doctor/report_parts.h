@@ -12,8 +12,11 @@
 
 #include "vesk_daemon/cli/doctor.h"
 #include "vesk_daemon/error.h"
-#include "vesk_proto/response.h"
-#include "vesk_store/store.h"
+#include "vesk_proto/replies_status.h"
+
+namespace vesk_store {
+class StoreReader;
+}
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 
@@ -65,9 +68,9 @@ struct Tiers {
 
 // The daemon, disk and today sections (the session-start probe within them); gives the status
 // reply when there was one.
-std::optional<vesk_server::proto::Response::Status> daemon_section(const DoctorSources& sources,
-                                                                   const std::filesystem::path& socket,
-                                                                   std::ostream& out);
+std::optional<vesk_server::proto::response_kinds::Status> daemon_section(const DoctorSources& sources,
+                                                                         const std::filesystem::path& socket,
+                                                                         std::ostream& out);
 
 // The probe of a real session start, then the daemon's own counters of them.
 void session_start_probe(const DoctorSources& sources, std::ostream& out);

@@ -1,7 +1,6 @@
 // The session-start probe: one agent-context request timed as a coding agent's session start
 // would be, then the daemon's own counters of the real ones.
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include "cli/doctor/report_parts.h"
 #include "vesk_proto/client.h"
@@ -22,14 +21,15 @@ void print_real_traffic(const std::filesystem::path& socket, std::ostream& out) 
   const auto* status = reply->get_if<Response::Status>();
   if (status == nullptr) return;
   if (status->injections_today == 0 && status->injection_worst_ms == 0) {
-    fmt::print(out, "{}no session start has asked this daemon yet\n", kIndent);
+    out << fmt::format("{}no session start has asked this daemon yet\n", kIndent);
     return;
   }
-  fmt::print(out, "{}real traffic: {} over budget, worst {} ms\n", kIndent, status->injections_over_budget,
-             status->injection_worst_ms);
-  fmt::print(out, "{}{}\n", kIndent,
-             status->injections_over_budget != 0 ? "OVER \u2014 that many real session starts injected NOTHING"
-                                                 : "every real session start this daemon served was inside the budget");
+  out << fmt::format("{}real traffic: {} over budget, worst {} ms\n", kIndent, status->injections_over_budget,
+                     status->injection_worst_ms);
+  out << fmt::format("{}{}\n", kIndent,
+                     status->injections_over_budget != 0
+                         ? "OVER \u2014 that many real session starts injected NOTHING"
+                         : "every real session start this daemon served was inside the budget");
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void session_start_probe(const DoctorSources& sources, std::ostream& out) {
   const std::int64_t elapsed_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(sources.monotonic() - started).count();
   if (!reply) {
-    fmt::print(out, "  session start   could not ask the daemon ({})\n", reply.error().text());
+    out << fmt::format("  session start   could not ask the daemon ({})\n", reply.error().text());
     return;
   }
   const auto* inject = reply->get_if<Response::Inject>();
@@ -53,15 +53,15 @@ void session_start_probe(const DoctorSources& sources, std::ostream& out) {
     return;
   }
   const std::size_t body_bytes = inject->body ? inject->body->size() : 0;
-  fmt::print(out, "  session start   {} ms / {} ms budget, {} token(s), {} byte(s)\n", elapsed_ms,
-             kSessionStartBudgetMs, inject->tokens, body_bytes);
+  out << fmt::format("  session start   {} ms / {} ms budget, {} token(s), {} byte(s)\n", elapsed_ms,
+                     kSessionStartBudgetMs, inject->tokens, body_bytes);
   std::string_view verdict = "ok";
   if (elapsed_ms > kSessionStartBudgetMs) {
     verdict = "OVER \u2014 a real session start times out and injects NOTHING";
   } else if (body_bytes == 0) {
     verdict = "in budget, but empty \u2014 this scope has no session-anchored evidence";
   }
-  fmt::print(out, "{}{}\n", kIndent, verdict);
+  out << fmt::format("{}{}\n", kIndent, verdict);
   print_real_traffic(*socket, out);
 }
 

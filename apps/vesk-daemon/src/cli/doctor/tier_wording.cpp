@@ -5,6 +5,7 @@
 #include "vesk_answer/hosted/config.h"
 #include "vesk_daemon/answerer.h"
 #include "vesk_store/config.h"
+#include "vesk_store/store.h"
 
 namespace vesk_daemon::cli::diagnostics::doctor_report {
 
