@@ -22,6 +22,18 @@
 //     frame read in 1.1 s at the median, 15.8 s at worst. Load average 14.29 to 16.60. A second
 //     run: 171 kept, 76 (44.4 %) without text, 70.6 s a minute (68.1), median 3.7 s, worst 53.6
 //     s; load 17.3 to 14.7.
+//   after (only the runs of text holding new pixels read, each within its own window, as blocks;
+//   measured on the same machine with up to five builds running on other cores, the benchmark
+//   and daemon on three cores of their own):
+//     frames kept 160, without text 12 (7.5 %, all shed while the first page was read whole,
+//     models loading, in the first 15 s; none after); daemon CPU 24.6 s a minute (23.9 s without
+//     the search threads; the readers 11.3 + 4.6 s, the daemon's own thread 7.6 s); line shown ->
+//     searchable median 1.2 s, 90th percentile 2.7 s, worst 15.3 s, 249 of 250 words found; a
+//     frame read in 0.1 s at the median. Load average 7.66 to 5.44. A second run: 162 kept, 11
+//     (6.8 %) without text (again all in the first 15 s), 21.9 s a minute (the readers 12.0 + 3.9
+//     s), median 1.2 s, worst 13.1 s, 251 of 251 words found; load 4.49 to 3.77. The same build before it
+//     (the reader of the entry above), in one sitting: 167 kept, 40 (24.0 %) without text, 61.6 s
+//     a minute (the readers 32.6 + 22.5 s), median 2.4 s, worst 53.7 s; load 0.97 to 12.45.
 // Once the log terminals are full every new line scrolls them, which moves the daemon's 64-sample
 // hash on almost every frame: about 50 frames a minute are kept, where the 30-minute session this
 // workload imitates kept 15.

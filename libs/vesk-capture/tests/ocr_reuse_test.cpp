@@ -135,29 +135,73 @@ TEST_F(OcrLineReuse, AnUnchangedPageIsNotReadAgain) {
     EXPECT_EQ((*second)[i].confidence, (*first)[i].confidence);
   }
 
-  // A change beside the first line, on its rows: only the rows around it are read again, with the
-  // line blanked out, and nothing new is found.
+  // A mark far beside the first line, on its rows: only the mark is read, inside a margin of its
+  // background, without the line, and nothing new is found.
   const auto ink = imp::box_of((*first)[0], kWidth, kHeight, 0);
+  ASSERT_LT(ink.right + 3 * (ink.bottom - ink.top), 1400u);
   const std::uint32_t dot_top = (ink.top + ink.bottom) / 2;
+  const auto dot = [&](CgImage& on, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    for (std::uint32_t y = dot_top; y < dot_top + 4; ++y)
+      for (std::uint32_t x = 1400; x < 1404; ++x) {
+        std::uint8_t* p = &on.bgra[y * on.bytes_per_row + 4 * x];
+        p[0] = blue, p[1] = green, p[2] = red;
+      }
+  };
+  // A faint mark holds no text: nothing is read.
+  CgImage faint = image;
+  dot(faint, 0, 255, 255);
+  auto unread = reusing->run(faint);
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(seen.images.size(), 1u);
+  EXPECT_EQ(unread->size(), 2u);
   CgImage dotted = image;
-  for (std::uint32_t y = dot_top; y < dot_top + 4; ++y)
-    for (std::uint32_t x = 1400; x < 1404; ++x) dotted.bgra[y * dotted.bytes_per_row + 4 * x] = 0;
+  dot(dotted, 0, 0, 0);
   auto third = reusing->run(dotted);
   ASSERT_TRUE(third);
   ASSERT_EQ(seen.images.size(), 2u);
   EXPECT_EQ(third->size(), 2u);
   const CgImage& given = seen.images[1];
-  EXPECT_EQ(given.width, image.width);
-  EXPECT_LT(given.height, image.height / 10);
+  EXPECT_LT(given.width, image.width / 8);
+  EXPECT_LT(given.height, image.height / 5);
   std::size_t dark = 0;
   for (std::uint32_t y = 0; y < given.height; ++y)
     for (std::uint32_t x = 0; x < given.width; ++x)
-      if (given.bgra[y * given.bytes_per_row + 4 * x] != 255) {
-        ++dark;
-        EXPECT_GE(x, 1400u);
-        EXPECT_LT(x, 1404u);
-      }
+      if (given.bgra[y * given.bytes_per_row + 4 * x] != 255) ++dark;
   EXPECT_EQ(dark, 16u);  // the dot, and nothing of the line beside it
+}
+
+// Two windows side by side, a frame between them: the left one scrolls by a line and shows a new
+// one at the bottom. Only the new line is handed to the recogniser, without the window beside it,
+// and it reads as a line of its own; the rest of both windows stands as read.
+TEST_F(OcrLineReuse, AScrolledWindowHasOnlyItsNewLineRead) {
+  const std::vector<std::string> left = {"BUILD STEP ONE COMPILES", "BUILD STEP TWO LINKS", "BUILD STEP THREE TESTS",
+                                         "BUILD STEP FOUR PACKS", "BUILD STEP FIVE SHIPS"};
+  const std::vector<std::string> right = {"SERVER GOT REQUEST", "SERVER SENT REPLY", "SERVER WROTE LOG"};
+  const auto screen = [&](std::size_t first) {
+    std::vector<TextAt> texts;
+    for (std::size_t i = 0; i < 4; ++i) texts.push_back({left[first + i], 20, 120 + 90 * static_cast<int>(i), 10});
+    for (std::size_t i = 0; i < right.size(); ++i) texts.push_back({right[i], 800, 120 + 90 * static_cast<int>(i), 10});
+    CgImage image = render(kWidth, kHeight, texts);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      for (std::uint32_t x = 770; x < 776; ++x)
+        for (int c = 0; c < 3; ++c) image.bgra[y * image.bytes_per_row + 4 * x + c] = 0;
+    return image;
+  };
+  test_engines::Watched watched(*english_);
+  const test_engines::Recording& seen = *watched.seen;
+  ASSERT_TRUE(watched.engine->run(screen(0)));
+  auto scrolled = watched.engine->run(screen(1));
+  ASSERT_TRUE(scrolled);
+  ASSERT_EQ(seen.images.size(), 2u);
+  const CgImage& given = seen.images[1];
+  EXPECT_LT(given.width, 770u);
+  EXPECT_LT(given.height, kHeight / 4);
+  std::vector<std::string> read;
+  for (const Observation& line : *scrolled) read.push_back(letters(line.text));
+  for (std::size_t i = 1; i < left.size(); ++i)
+    EXPECT_NE(std::find(read.begin(), read.end(), letters(left[i])), read.end()) << left[i];
+  for (const std::string& line : right) EXPECT_NE(std::find(read.begin(), read.end(), letters(line)), read.end()) << line;
+  EXPECT_EQ(std::find(read.begin(), read.end(), letters(left[0])), read.end());  // scrolled away
 }
 
 // Two displays of one size, handed over in turn: each finds its own page, so neither is read again
@@ -181,13 +225,20 @@ TEST_F(OcrLineReuse, ScreensHandedOverInTurnEachFindTheirOwnPage) {
   }
 }
 
+// A black mark of 4 × 4 pixels at (x, y): new pixels that read as something.
+void mark(CgImage& image, std::uint32_t x, std::uint32_t y) {
+  for (std::uint32_t row = y; row < y + 4; ++row)
+    for (std::uint32_t column = x; column < x + 4; ++column)
+      for (int c = 0; c < 3; ++c) image.bgra[row * image.bytes_per_row + 4 * column + c] = 0;
+}
+
 // The first image, one of another size, and any image after a failed reading are read whole.
 TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
   const Observation line{.text = "A", .confidence = 0.9, .x = 0.1, .y = 0.1, .w = 0.2, .h = 0.1};
   const CgImage small = render(400, 200, {{"A", 40, 40}});
   const CgImage large = render(600, 300, {{"A", 40, 40}});
   CgImage large_changed = large;
-  large_changed.bgra[4 * 599] = 0;  // top-right pixel, away from the line
+  mark(large_changed, 590, 0);  // top right, away from the line
   auto scripted = std::make_unique<Scripted>(std::vector<std::optional<std::vector<Observation>>>{
       std::vector<Observation>{line}, std::vector<Observation>{line}, std::nullopt, std::vector<Observation>{line}});
   Scripted& seen = *scripted;
@@ -199,7 +250,7 @@ TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
   ASSERT_EQ(seen.images.size(), 4u);
   EXPECT_TRUE(seen.images[0].bgra == small.bgra);
   EXPECT_TRUE(seen.images[1].bgra == large.bgra);
-  EXPECT_FALSE(seen.images[2].bgra == large_changed.bgra);  // the line was blanked out
+  EXPECT_LT(seen.images[2].bgra.size(), large_changed.bgra.size());  // the mark's part alone
   EXPECT_TRUE(seen.images[3].bgra == large_changed.bgra);
 }
 
@@ -208,7 +259,7 @@ TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
 TEST(OcrLineReuseScripted, TheRowsReadAgainAreReadAsThePageIsWritten) {
   const CgImage image = render(600, 300, {{"A", 40, 60}, {"B", 40, 140}, {"C", 40, 220}});
   CgImage dotted = image;
-  dotted.bgra[4 * 599] = 0;  // top-right pixel, away from the lines
+  mark(dotted, 590, 0);  // top right, away from the lines
   const auto line = [](const char* text, double y) {
     return Observation{.text = text, .confidence = 0.9, .x = 0.06, .y = y, .w = 0.1, .h = 0.1};
   };

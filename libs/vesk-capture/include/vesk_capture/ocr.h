@@ -40,6 +40,11 @@ class Engine {
   // read before) are Chinese: an engine that reads English first reads those in one pass instead.
   // Engines that read every image alike ignore it.
   virtual void expect_chinese(bool /*mostly_chinese*/) {}
+  // Told before `run` whether the next image is a stack of a few short blocks of text (parts of a
+  // page read again) rather than a page: its lines are then found as in one column, without the
+  // page's layout of columns and pictures, which splits a short block into pieces. Engines that
+  // read every image alike ignore it.
+  virtual void expect_blocks(bool /*blocks*/) {}
 };
 
 // Lines shorter than this fraction of the image height are not read.

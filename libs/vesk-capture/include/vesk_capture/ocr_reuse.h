@@ -1,11 +1,9 @@
 #pragma once
 // Recognition that reads again only what is new: the lines of the last image read whose pixels
 // stand unchanged in the next image, in place or moved whole (a scrolled terminal, a dragged
-// window), are taken over with their new boxes, and the rows that hold new pixels are read with
-// those lines blanked out.
-//
-// Reading single changed lines on their own loses characters (the recogniser settles a line's
-// height and baseline from the page around it), so the changed part is read as a page.
+// window), are taken over with their new boxes, and the runs of text that hold new pixels (a new
+// log line, a command being typed, each within its own window) are read with those lines blanked
+// out, each inside a margin of its own background so that the recogniser sees its lines whole.
 
 #include <memory>
 #include <optional>
@@ -19,10 +17,10 @@ namespace vesk_capture::ocr {
 // several displays handed over in turn each find their own. Each image is compared with the page of
 // its size on which most lines stand, in place or moved; an image with no page of its size is read whole by `inner`,
 // and a page on which `inner` failed is forgotten. For one thread at a time.
-// With `second`, the rows of a frame read again are split at a band's edge between `inner`, on the
-// calling thread, and `second`, on a thread of the engine's own, when there are rows enough for
-// both: about half the time for about the same CPU. An image read whole is read by `inner` alone
-// (split, a page is laid out worse).
+// With `second`, the parts of a frame read again are split between `inner`, on the calling thread,
+// and `second`, on a thread of the engine's own, when there is enough to read for both: about half
+// the time for about the same CPU. An image read whole is read by `inner` alone (split, a page is
+// laid out worse).
 std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second = nullptr);
 
 // The engine `imp::recognize` keeps for each thread: two screen engines (ocr_tesseract.h), the

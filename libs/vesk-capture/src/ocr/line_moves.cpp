@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 namespace vesk_capture::ocr::imp {
@@ -120,7 +121,13 @@ bool same_at(const GreyImage& before, const GreyImage& now, const PixelBox& box,
 }
 
 PixelBox context_box(const Observation& line, std::uint32_t width, std::uint32_t height) {
-  return box_of(line, width, height, context_pad(box_of(line, width, height, 0)));
+  // Along the row, what stands beside a line reads with it (a character typed after a word); above
+  // and below, a pixel's row is enough: the line at the bottom of a terminal that scrolled is found
+  // though the rows under it changed.
+  const PixelBox ink = box_of(line, width, height, 0);
+  const std::uint32_t pad = context_pad(ink);
+  return PixelBox{ink.left > pad ? ink.left - pad : 0, ink.top > 0 ? ink.top - 1 : 0, std::min(width, ink.right + pad),
+                  std::min(height, ink.bottom + 1)};
 }
 
 Placement place_lines(const GreyImage& before, const std::vector<Observation>& lines, const GreyImage& now) {
@@ -167,8 +174,13 @@ Placement place_lines(const GreyImage& before, const std::vector<Observation>& l
 
   // Each line takes the most common shift at which it stands, unless another line took those
   // pixels first; a line without places of its own tries the shifts most lines took.
+  // Larger lines first: a row read whole takes its pixels before pieces of it read earlier do.
+  std::vector<std::size_t> order(lines.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto area = [&](std::size_t i) { return std::uint64_t{ink[i].right - ink[i].left} * (ink[i].bottom - ink[i].top); };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return area(a) > area(b); });
   std::vector<std::pair<Shift, std::size_t>> taken;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (const std::size_t i : order) {
     if (out.shifts[i]) continue;
     std::vector<Shift> tries = std::move(candidates[i]);
     std::sort(tries.begin(), tries.end(), [&](Shift a, Shift b) { return rank(a) < rank(b); });

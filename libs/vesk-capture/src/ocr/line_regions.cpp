@@ -40,12 +40,11 @@ std::uint32_t most_common(std::vector<std::uint32_t> values) {
   return best;
 }
 
-// Paints `box` in the colour that most pixels just outside it have, on rows `stride` bytes apart.
+// The colour most pixels of the ring just outside `box` have, on rows `stride` bytes apart.
 template <class Pixel>
-void blank_pixels(std::uint8_t* data, std::size_t stride, std::uint32_t width, std::uint32_t height, const PixelBox& box) {
-  if (box.empty()) return;
+std::optional<Pixel> ring_colour(const std::uint8_t* data, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                                 const PixelBox& box) {
   assert(box.right <= width && box.bottom <= height);
-  // The ring of pixels just outside the box, as far as the image reaches.
   std::vector<std::uint32_t> ring;
   const bool above = box.top > 0, below = box.bottom < height;
   const bool left = box.left > 0, right = box.right < width;
@@ -57,11 +56,19 @@ void blank_pixels(std::uint8_t* data, std::size_t stride, std::uint32_t width, s
     if (left) ring.push_back(pixel_at<Pixel>(data, stride, box.left - 1, y));
     if (right) ring.push_back(pixel_at<Pixel>(data, stride, box.right, y));
   }
-  if (ring.empty()) return;  // the box is the whole image: nothing tells its background
-  const auto colour = static_cast<Pixel>(most_common(std::move(ring)));
+  if (ring.empty()) return std::nullopt;  // the box is the whole image: nothing tells its background
+  return static_cast<Pixel>(most_common(std::move(ring)));
+}
+
+// Paints `box` in the colour that most pixels just outside it have, on rows `stride` bytes apart.
+template <class Pixel>
+void blank_pixels(std::uint8_t* data, std::size_t stride, std::uint32_t width, std::uint32_t height, const PixelBox& box) {
+  if (box.empty()) return;
+  const auto colour = ring_colour<Pixel>(data, stride, width, height, box);
+  if (!colour) return;
   for (std::uint32_t y = box.top; y < box.bottom; ++y) {
     std::uint8_t* row = data + std::size_t{y} * stride;
-    for (std::uint32_t x = box.left; x < box.right; ++x) std::memcpy(row + std::size_t{x} * sizeof(Pixel), &colour, sizeof(Pixel));
+    for (std::uint32_t x = box.left; x < box.right; ++x) std::memcpy(row + std::size_t{x} * sizeof(Pixel), &*colour, sizeof(Pixel));
   }
 }
 
@@ -119,6 +126,11 @@ bool same_pixels(const GreyImage& before, const CgImage& now, const PixelBox& bo
       if (was[x] != stream::imp::luma(row + std::size_t{x} * 4)) return false;
   }
   return true;
+}
+
+std::optional<std::uint32_t> background_of(const CgImage& image, const PixelBox& box) {
+  if (box.empty()) return std::nullopt;
+  return ring_colour<std::uint32_t>(image.bgra.data(), image.bytes_per_row, image.width, image.height, box);
 }
 
 void blank(CgImage& image, const PixelBox& box) {

@@ -4,6 +4,7 @@
 // part of a page is built from.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ std::uint32_t context_pad(const PixelBox& ink);
 
 // Whether `now` has the luma of `before` (an image of the same size) inside `box`.
 bool same_pixels(const GreyImage& before, const stream::imp::CgImage& now, const PixelBox& box);
+
+// The colour (BGRA, as one word) that most pixels just outside `box` have: its background. None when
+// the box is the whole image.
+std::optional<std::uint32_t> background_of(const stream::imp::CgImage& image, const PixelBox& box);
 
 // Paints `box` in the colour that most pixels just outside it have: the line disappears into its
 // background.

@@ -8,7 +8,7 @@
 #include <deque>
 #include <utility>
 
-#include "changed_bands.h"
+#include "read_regions.h"
 #include "line_moves.h"
 #include "line_regions.h"
 #include "second_reader.h"
@@ -77,16 +77,30 @@ class ReusingEngine final : public Engine {
     }
     imp::GreyImage blanked;
     blank_lines(now_, kept, blanked);
-    std::vector<imp::PixelBox> stale = std::move(placement.ink_found_at);
+    // What is read again: what is new, and where a line stood that is not found whole.
+    const imp::TextScale scale = imp::scale_of(page.lines, image.height);
+    std::vector<imp::PixelBox> boxes = imp::new_pixel_boxes(page.blanked, blanked, placement.moves, scale);
+    boxes.insert(boxes.end(), placement.ink_found_at.begin(), placement.ink_found_at.end());
     for (const std::size_t i : lost) {
-      const imp::PixelBox box = imp::context_box(page.lines[i], image.width, image.height);
-      if (imp::changed_within(page.blanked, blanked, placement.moves, box)) stale.push_back(box);
+      const imp::PixelBox box = imp::box_of(page.lines[i], image.width, image.height, 0);
+      if (imp::changed_within(page.blanked, blanked, placement.moves, box)) boxes.push_back(box);
     }
-    const auto bands = imp::changed_bands(page.blanked, blanked, placement.moves, stale, imp::band_margin(image.height));
-    if (!bands.empty()) {
-      // Only the rows around what is new are read, with the lines found blanked out. The buffers
-      // are the engine's, kept from frame to frame: fresh pages for every frame cost more than
-      // copying into them.
+    // New pixels that hold no text (a faint mark, a change of shade) leave nothing to read.
+    const auto regions = imp::read_regions(now_, std::move(boxes), scale);
+    if (!regions.empty()) {
+      // A line that stands mostly inside a region is read again with the rest of its run of text,
+      // so that a command and what is typed after it read as one line, and the pieces a page's
+      // layout made of a row become one.
+      std::vector<Observation> inside;
+      std::erase_if(kept, [&](Observation& line) {
+        const bool in = std::any_of(regions.begin(), regions.end(), [&](const imp::PixelBox& r) {
+          return imp::mostly_inside(line, r, image.width, image.height);
+        });
+        if (in) inside.push_back(std::move(line));
+        return in;
+      });
+      // Only the regions are read, with the lines kept blanked out. The buffers are the engine's,
+      // kept from frame to frame: fresh pages for every frame cost more than copying into them.
       rest_.width = image.width;
       rest_.height = image.height;
       rest_.bytes_per_row = image.bytes_per_row;
@@ -99,8 +113,24 @@ class ReusingEngine final : public Engine {
         inner_->expect_chinese(2 * chinese > kept.size());
         if (second_) second_->engine().expect_chinese(2 * chinese > kept.size());
       }
-      auto fresh = read_rows(rest_, bands);
+      auto fresh = read_parts(rest_, regions, scale);
       if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
+      // What is read now takes the place of the lines it covers: pieces a page's layout made of a
+      // row, found again beside the row read whole, would otherwise claim its pixels next time. A
+      // line read again that the new reading did not find stands as it was: its pixels did not
+      // change, and nothing is lost when the recogniser finds less in a part than on the page.
+      // Only a reading of the same row takes a line's place: a "line" several rows tall (a frame
+      // caught while a window redrew) takes no one's.
+      const auto covered = [&](const Observation& line) {
+        return std::any_of(fresh->begin(), fresh->end(), [&](const Observation& read) {
+          return read.h <= 1.5 * line.h &&
+                 imp::mostly_inside(line, imp::box_of(read, image.width, image.height, 0), image.width, image.height);
+        });
+      };
+      std::erase_if(kept, covered);
+      for (Observation& line : inside)
+        if (!covered(line)) imp::insert_in_reading_order(kept, std::move(line));
+      blank_lines(now_, kept, blanked);
       for (Observation& line : *fresh) {
         imp::blank(blanked, imp::box_of(line, image.width, image.height, 1));
         imp::insert_in_reading_order(kept, std::move(line));
@@ -121,22 +151,25 @@ class ReusingEngine final : public Engine {
     return lines;
   }
 
-  // The lines on `bands` of `page`, stacked and read, with their boxes on the page: split between
-  // the two readers, at a band's edge, when there is a second one and rows enough for both.
-  std::optional<std::vector<Observation>> read_rows(const CgImage& page, const std::vector<imp::Band>& bands) {
-    const std::size_t cut = second_ ? imp::split_between(bands, imp::band_margin(page.height)) : 0;
-    if (cut == 0) {
-      imp::stack_rows(page, bands, stack_);
+  // The lines in `regions` of `page`, stacked and read, with their boxes on the page: split between
+  // the two readers when there is a second one and enough to read for both.
+  std::optional<std::vector<Observation>> read_parts(const CgImage& page, const std::vector<imp::PixelBox>& regions,
+                                                     const imp::TextScale& scale) {
+    const std::size_t cut = second_ ? imp::split_between(regions) : 0;
+    const auto middle = regions.begin() + static_cast<std::ptrdiff_t>(cut == 0 ? regions.size() : cut);
+    const std::vector<imp::PixelBox> mine(regions.begin(), middle);
+    const std::vector<imp::PixelBox> theirs(middle, regions.end());
+    imp::stack_regions(page, mine, scale.margin(), stack_);
+    inner_->expect_blocks(imp::blocks_only(mine, scale));
+    if (theirs.empty()) {
       auto lines = inner_->run(stack_);
       if (lines)
-        for (Observation& line : *lines) line = imp::placed_back(std::move(line), bands, page.height);
+        for (Observation& line : *lines) line = imp::placed_back(std::move(line), mine, scale.margin(), page.width, page.height);
       return lines;
     }
-    const std::vector<imp::Band> upper(bands.begin(), bands.begin() + static_cast<std::ptrdiff_t>(cut));
-    const std::vector<imp::Band> lower(bands.begin() + static_cast<std::ptrdiff_t>(cut), bands.end());
-    imp::stack_rows(page, upper, stack_);
-    imp::stack_rows(page, lower, lower_stack_);
-    second_->start(lower_stack_);
+    imp::stack_regions(page, theirs, scale.margin(), other_stack_);
+    second_->engine().expect_blocks(imp::blocks_only(theirs, scale));
+    second_->start(other_stack_);
     // The second reader is waited for whatever this one does: it reads from this engine's buffer.
     struct Collect {
       imp::SecondReader& reader;
@@ -150,14 +183,14 @@ class ReusingEngine final : public Engine {
         }
       }
     } collect{*second_};
-    auto upper_lines = inner_->run(stack_);
+    auto my_lines = inner_->run(stack_);
     collect.done = true;
-    auto lower_lines = second_->wait();
-    if (!upper_lines || !lower_lines) return std::nullopt;
+    auto their_lines = second_->wait();
+    if (!my_lines || !their_lines) return std::nullopt;
     std::vector<Observation> out;
-    for (Observation& line : *upper_lines) out.push_back(imp::placed_back(std::move(line), upper, page.height));
-    for (Observation& line : *lower_lines)
-      imp::insert_in_reading_order(out, imp::placed_back(std::move(line), lower, page.height));
+    for (Observation& line : *my_lines) out.push_back(imp::placed_back(std::move(line), mine, scale.margin(), page.width, page.height));
+    for (Observation& line : *their_lines)
+      imp::insert_in_reading_order(out, imp::placed_back(std::move(line), theirs, scale.margin(), page.width, page.height));
     return out;
   }
 
@@ -170,9 +203,9 @@ class ReusingEngine final : public Engine {
   std::deque<Page> pages_;  // the most recently read first
   imp::GreyImage now_;      // the luma of the image being read
   CgImage rest_;            // the image with the lines found blanked out
-  CgImage stack_;           // the rows of `rest_` read again (by `inner_`)
-  CgImage lower_stack_;     // the rows of `rest_` read by `second_`
-  // Declared last, so that it goes first: it may be reading `lower_stack_`.
+  CgImage stack_;           // the regions of `rest_` read again by `inner_`
+  CgImage other_stack_;     // the regions of `rest_` read by `second_`
+  // Declared last, so that it goes first: it may be reading `other_stack_`.
   std::unique_ptr<imp::SecondReader> second_;
 };
 

@@ -30,9 +30,9 @@ double fit(const Observation& a, const Observation& b) {
 
 }  // namespace
 
-std::vector<std::size_t> lines_read_again(const std::vector<ReadLine>& english) {
+std::vector<std::size_t> lines_read_again(const std::vector<ReadLine>& english, bool blocks) {
   std::vector<bool> again(english.size());
-  for (std::size_t i = 0; i < english.size(); ++i) again[i] = needs_second_reading(english[i]);
+  for (std::size_t i = 0; i < english.size(); ++i) again[i] = needs_second_reading(english[i], blocks);
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < english.size(); ++i) {
     const Observation& box = english[i].observation;
@@ -62,7 +62,9 @@ std::vector<std::size_t> missed_other_script(const std::vector<ReadLine>& englis
   return out;
 }
 
-bool needs_second_reading(const ReadLine& line) { return line.least_word_confidence < kEnglishAccepted; }
+bool needs_second_reading(const ReadLine& line, bool blocks) {
+  return (blocks ? line.observation.confidence : line.least_word_confidence) < kEnglishAccepted;
+}
 
 bool read_as_other_script(const ReadLine& line) { return line.least_word_confidence < kEnglishPlausible; }
 

@@ -10,13 +10,17 @@
 
 namespace vesk_capture::ocr::imp {
 
-// Whether English is unsure of some word of `line`: it is read again in the three languages.
-bool needs_second_reading(const ReadLine& line);
+// Whether `line` is read again in the three languages. On a page: when English is unsure of some
+// word of it. In blocks of text (whole lines of one window, read again): when English is unsure of
+// the line as a whole. A line of another script costs English its confidence on the whole line
+// (Chinese reads below 0.4), where one odd token of a terminal's line (a path, a flag, "[ 24/1870]")
+// costs it only that word's.
+bool needs_second_reading(const ReadLine& line, bool blocks = false);
 
 // The lines of English's reading (indices, ascending) read again in the three languages: those
-// English is unsure of, and those whose box covers most of such a line (English drew the box
-// around more than what it read, and blanking it would hide the line it covers).
-std::vector<std::size_t> lines_read_again(const std::vector<ReadLine>& english);
+// that need it, and those whose box covers most of such a line (English drew the box around more
+// than what it read, and blanking it would hide the line it covers).
+std::vector<std::size_t> lines_read_again(const std::vector<ReadLine>& english, bool blocks = false);
 
 // Whether English read `line` as another script: some word of it is below what English reads of
 // its own, even unsure.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "changed_bands.h"
 #include "line_regions.h"
+#include "read_regions.h"
 #include "second_reading.h"
 #include "tesseract_reader.h"
 #include "vesk_capture/ocr_tesseract.h"
@@ -17,6 +17,7 @@ namespace vesk_capture::ocr {
 namespace {
 
 using imp::ReadLine;
+using Layout = imp::TesseractReader::Layout;
 using stream::imp::CgImage;
 
 std::vector<Observation> observations_of(std::vector<ReadLine> lines) {
@@ -30,14 +31,17 @@ class OnePassEngine final : public Engine {
  public:
   OnePassEngine(std::string languages, std::string datapath) : reader_(std::move(languages), std::move(datapath)) {}
 
+  void expect_blocks(bool blocks) override { layout_ = blocks ? Layout::block : Layout::page; }
+
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
-    auto lines = reader_.read(image);
+    auto lines = reader_.read(image, layout_);
     if (!lines) return std::nullopt;
     return observations_of(std::move(*lines));
   }
 
  private:
   imp::TesseractReader reader_;
+  Layout layout_ = Layout::page;
 };
 
 class ScreenEngine final : public Engine {
@@ -46,12 +50,13 @@ class ScreenEngine final : public Engine {
       : english_(kEnglishLanguage, datapath), all_(kTesseractLanguages, datapath) {}
 
   void expect_chinese(bool mostly_chinese) override { chinese_screen_ = mostly_chinese; }
+  void expect_blocks(bool blocks) override { layout_ = blocks ? Layout::block : Layout::page; }
 
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     // A screen mostly in Chinese stays so from one frame to the next: read in all three languages
     // at once, as long as most of what is read is Chinese.
     if (chinese_screen_) {
-      auto lines = all_.read(image);
+      auto lines = all_.read(image, layout_);
       if (!lines) return std::nullopt;
       const auto chinese = std::count_if(lines->begin(), lines->end(), [](const ReadLine& l) {
         return imp::has_ideographs(l.observation.text);
@@ -60,12 +65,12 @@ class ScreenEngine final : public Engine {
       return observations_of(std::move(*lines));
     }
 
-    auto english = english_.read(image);
+    auto english = english_.read(image, layout_);
     if (!english) return std::nullopt;
 
     // The page again in all three languages, with the lines English read blanked out. A line read
     // there in pieces is one line.
-    const std::vector<std::size_t> routed = imp::lines_read_again(*english);
+    const std::vector<std::size_t> routed = imp::lines_read_again(*english, layout_ == Layout::block);
     std::size_t other_script = 0;
     CgImage rest = image;
     for (std::size_t i = 0, r = 0; i < english->size(); ++i) {
@@ -79,7 +84,7 @@ class ScreenEngine final : public Engine {
     }
     if (routed.empty()) return observations_of(std::move(*english));
     chinese_screen_ = 2 * other_script > english->size();
-    auto again = all_.read(rest);
+    auto again = all_.read(rest, layout_);
     if (!again) return std::nullopt;
     // A line English read as another script that the second reading did not find: the page
     // without English's lines fell apart differently there. Its rows are read again on their own,
@@ -89,13 +94,13 @@ class ScreenEngine final : public Engine {
       std::vector<imp::PixelBox> boxes;
       for (const std::size_t i : missed)
         boxes.push_back(imp::box_of((*english)[i].observation, image.width, image.height, 0));
-      const auto bands = imp::bands_around(boxes, image.height, imp::band_margin(image.height));
-      imp::stack_rows(rest, bands, rows_);
-      auto found = all_.read(rows_);
+      const auto rows = imp::rows_around(boxes, image.width, image.height, imp::band_margin(image.height));
+      imp::stack_regions(rest, rows, 0, rows_);
+      auto found = all_.read(rows_, layout_);
       if (!found) return std::nullopt;
       // Only what stands where a missed line stood: the other lines of those rows are read already.
       for (ReadLine& line : *found) {
-        line.observation = imp::placed_back(std::move(line.observation), bands, image.height);
+        line.observation = imp::placed_back(std::move(line.observation), rows, 0, image.width, image.height);
         const bool on_missed = std::any_of(missed.begin(), missed.end(), [&](std::size_t i) {
           return imp::overlapping(line.observation, (*english)[i].observation);
         });
@@ -110,6 +115,7 @@ class ScreenEngine final : public Engine {
   imp::TesseractReader all_;
   CgImage rows_;  // the rows of missed lines, its memory kept from one read to the next
   bool chinese_screen_ = false;  // most lines of the last screen were not English
+  Layout layout_ = Layout::page;  // how the next images lay out their lines
 };
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "line_regions.h"
+#include "read_regions.h"
 #include "vesk_base/log.h"
 #include "vesk_base/unicode.h"
 
@@ -57,6 +59,74 @@ struct TextDelete {
   void operator()(char* text) const noexcept { delete[] text; }
 };
 
+// A word of a line as read, with its box in pixels.
+struct Word {
+  std::string text;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  float confidence = 0.0f;  // 0..100
+};
+
+std::uint32_t clamped(int v, int size) { return static_cast<std::uint32_t>(std::clamp(v, 0, size)); }
+
+ReadLine line_of(std::string text, float confidence, float least, int left, int top, int right, int bottom, int width,
+                 int height) {
+  return ReadLine{
+      .observation =
+          Observation{
+              .text = std::move(text),
+              .confidence = static_cast<double>(confidence) / 100.0,
+              .x = static_cast<double>(left) / width,
+              .y = static_cast<double>(top) / height,
+              .w = static_cast<double>(right - left) / width,
+              .h = static_cast<double>(bottom - top) / height,
+          },
+      .least_word_confidence = static_cast<double>(least) / 100.0,
+  };
+}
+
+// The runs of `words` (first and last index) between the edges that stand between words of the line
+// `box` on `grey`: one run when nothing stands between them.
+std::vector<std::pair<std::size_t, std::size_t>> pieces_between_edges(const GreyImage& grey, const std::vector<Word>& words,
+                                                                       const PixelBox& box) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (words.empty()) return out;
+  out.emplace_back(0, 0);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const int from = words[i - 1].right, to = words[i].left;
+    if (to > from && edge_between(grey, box, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to))) {
+      out.emplace_back(i, i);
+    } else {
+      out.back().second = i;
+    }
+  }
+  return out;
+}
+
+// Words [first, last] as one line: their texts with a space between (none where ideographic text
+// meets), their boxes joined, their confidence weighted by width.
+ReadLine joined_words(const std::vector<Word>& words, std::size_t first, std::size_t last, int width, int height) {
+  namespace uni = vesk_base::unicode;
+  std::string text;
+  int left = words[first].left, top = words[first].top, right = words[first].right, bottom = words[first].bottom;
+  double weighted = 0.0, total = 0.0;
+  float least = 100.0f;
+  for (std::size_t i = first; i <= last; ++i) {
+    const Word& w = words[i];
+    if (i > first) {
+      const std::u32string before = uni::decode(words[i - 1].text), after = uni::decode(w.text);
+      const bool tight = (!before.empty() && uni::is_ideographic(before.back())) ||
+                         (!after.empty() && uni::is_ideographic(after.front()));
+      if (!tight) text += ' ';
+    }
+    text += w.text;
+    left = std::min(left, w.left), top = std::min(top, w.top), right = std::max(right, w.right), bottom = std::max(bottom, w.bottom);
+    weighted += double(w.confidence) * (w.right - w.left), total += w.right - w.left;
+    least = std::min(least, w.confidence);
+  }
+  const float confidence = total > 0 ? static_cast<float>(weighted / total) : words[first].confidence;
+  return line_of(std::move(text), confidence, least, left, top, right, bottom, width, height);
+}
+
 bool readable(const stream::imp::CgImage& image) {
   return image.width != 0 && image.height != 0 && image.bytes_per_row >= std::size_t{image.width} * 4 &&
          image.bgra.size() >= image.bytes_per_row * (image.height - 1) + std::size_t{image.width} * 4 &&
@@ -86,12 +156,11 @@ bool TesseractReader::start() {
     }
     return false;
   }
-  api->SetPageSegMode(tesseract::PSM_AUTO);
   api_ = std::move(api);
   return true;
 }
 
-std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::CgImage& image) {
+std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::CgImage& image, Layout layout) {
   if (!readable(image)) return std::nullopt;
   const OneThreadTeams one_thread;
   if (!start()) return std::nullopt;
@@ -101,6 +170,7 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
   grey_into(image, grey_);
   dark_to_light(grey_);
   const GreyImage& grey = grey_;
+  api_->SetPageSegMode(layout == Layout::block ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
   api_->SetImage(grey.luma.data(), width, height, 1, width);
   api_->SetSourceResolution(kScreenPpi);
   // Recognition results stay in the engine until the next image; let them go in any case.
@@ -110,8 +180,9 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
   } clear{api_.get()};
 
   if (api_->Recognize(nullptr) != 0) return std::nullopt;
+  // Recognition ran: no iterator means it found nothing (as on a small part with no text in it).
   std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-  if (!it) return std::nullopt;
+  if (!it) return std::vector<ReadLine>{};
 
   std::vector<ReadLine> out;
   constexpr auto level = tesseract::RIL_TEXTLINE;
@@ -128,23 +199,28 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
     if (vesk_base::unicode::is_blank(text)) continue;
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
-    float least = 100.0f;
-    tesseract::ResultIterator words(*it);
+    std::vector<Word> words;
+    tesseract::ResultIterator word(*it);
     do {
-      if (!words.Empty(tesseract::RIL_WORD)) least = std::min(least, words.Confidence(tesseract::RIL_WORD));
-    } while (!words.IsAtFinalElement(level, tesseract::RIL_WORD) && words.Next(tesseract::RIL_WORD));
-    out.push_back(ReadLine{
-        .observation =
-            Observation{
-                .text = std::move(text),
-                .confidence = static_cast<double>(it->Confidence(level)) / 100.0,
-                .x = static_cast<double>(left) / width,
-                .y = static_cast<double>(top) / height,
-                .w = static_cast<double>(right - left) / width,
-                .h = static_cast<double>(bottom - top) / height,
-            },
-        .least_word_confidence = static_cast<double>(least) / 100.0,
-    });
+      if (word.Empty(tesseract::RIL_WORD)) continue;
+      Word w;
+      std::unique_ptr<char, TextDelete> word_text(word.GetUTF8Text(tesseract::RIL_WORD));
+      if (word_text) w.text = word_text.get();
+      if (!word.BoundingBox(tesseract::RIL_WORD, &w.left, &w.top, &w.right, &w.bottom)) continue;
+      w.confidence = word.Confidence(tesseract::RIL_WORD);
+      words.push_back(std::move(w));
+    } while (!word.IsAtFinalElement(level, tesseract::RIL_WORD) && word.Next(tesseract::RIL_WORD));
+    const auto pieces = pieces_between_edges(grey, words, PixelBox{clamped(left, width), clamped(top, height),
+                                                                   clamped(right, width), clamped(bottom, height)});
+    if (pieces.size() <= 1) {
+      float least = 100.0f;
+      for (const Word& w : words) least = std::min(least, w.confidence);
+      out.push_back(line_of(std::move(text), it->Confidence(level), least, left, top, right, bottom, width, height));
+      continue;
+    }
+    // A "line" across a window's frame is the rows of two windows side by side: one line each, so
+    // that either is found again when only the other window changes.
+    for (const auto& [first, last] : pieces) out.push_back(joined_words(words, first, last, width, height));
   } while (it->Next(level));
   return out;
 }

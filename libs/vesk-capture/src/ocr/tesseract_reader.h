@@ -30,8 +30,11 @@ class TesseractReader {
   TesseractReader(const TesseractReader&) = delete;
   TesseractReader& operator=(const TesseractReader&) = delete;
 
+  // How lines are found on the image: laid out as a page, or as one column of text.
+  enum class Layout { page, block };
+
   // The lines in reading order; nothing for an unreadable image or when recognition fails.
-  std::optional<std::vector<ReadLine>> read(const stream::imp::CgImage& image);
+  std::optional<std::vector<ReadLine>> read(const stream::imp::CgImage& image, Layout layout = Layout::page);
 
  private:
   bool start();
