@@ -10,6 +10,13 @@
 # itself (OWN). CMake compiles every user with -Winvalid-pch, so a header the compiler could not use
 # shows as a warning.
 
+# ccache hashes the whole precompiled header (about 100 MB) for every file it looks up, close to a
+# second a file even on a hit: a build through ccache goes without them unless told otherwise.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT DEFINED CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  message(STATUS "Compiling through ccache: no precompiled headers (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=OFF to keep them)")
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
+
 # Included by most of the production sources (fmt by more than half of them, <filesystem> and
 # <expected> by more than half through our headers).
 set(VESK_PCH_HEADERS
