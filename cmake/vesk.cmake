@@ -1,16 +1,23 @@
 set(VESK_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+# Test code is built for build time, not speed: -O1 instead of -O2 (the code under test, in the
+# component's library, stays -O2).
+set(VESK_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+include(${VESK_CMAKE_DIR}/precompiled_headers.cmake)
 
-# vesk_component(<target> DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# vesk_component(<target> DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...] [PCH <mode>] [TEST_PCH <mode>])
 #   A component in the current folder: sources under src/ (any depth) make a static library with
 #   its public headers in include/ (a header-only component is an INTERFACE library); tests/*_test.cpp
 #   make one GoogleTest executable <target>-tests; CTest runs each of its suites in one process.
+#   PCH and TEST_PCH say how the library and the tests get their precompiled headers
+#   (vesk_precompile_headers: SHARED by default, OWN, QT or NONE).
 function(vesk_component target)
-  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "PCH;TEST_PCH" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    vesk_precompile_headers(${target} MODE ${A_PCH})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -21,9 +28,8 @@ function(vesk_component target)
     add_executable(${target}-tests ${tests})
     target_include_directories(${target}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${target}-tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    # Test code is built for build time, not speed: -O1 instead of -O2 (the code under test, in
-    # the component's library, stays -O2).
-    target_compile_options(${target}-tests PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+    target_compile_options(${target}-tests PRIVATE ${VESK_TEST_COMPILE_OPTIONS})
+    vesk_precompile_headers(${target}-tests TEST MODE ${A_TEST_PCH})
     vesk_add_test_suites(${target}-tests)
   endif()
 endfunction()

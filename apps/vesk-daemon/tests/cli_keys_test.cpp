@@ -57,8 +57,8 @@ TEST_F(KeyCommandsTest, APipedKeyIsTrimmedCheckedAndStoredWithoutAPrompt) {
     std::string stored;  // "" when nothing may be stored
     std::string out_or_error;
   };
-  const std::string forty_letters = std::string(20, 'a') + "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
-                                    "\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8";
+  const std::string forty_letters = std::string(20, 'a').append("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+                                                                 "\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8\u00f8");
   const std::vector<Case> cases = {
       {"relate-key", "  sk-relate \r\n", 0, "vesk.relate.provider", "sk-relate",
        "stored 9 characters in the encrypted store (vesk.relate.provider)\n"

@@ -87,7 +87,7 @@ TEST_F(InjectParts, ProfileIsServedOnlyWhenRecentShortAndOnServableEvidence) {
 
   // 150 tokens with the line feed counted is served, 151 is not.
   profile(std::string(599, 'x'), {clear}, kNow + 1);
-  EXPECT_EQ(served(kNow + 1), std::string(599, 'x') + "\n");
+  EXPECT_EQ(served(kNow + 1), std::string(599, 'x').append("\n"));
   profile(std::string(600, 'x'), {clear}, kNow + 2);
   EXPECT_EQ(served(kNow + 2), std::nullopt);
 

@@ -61,7 +61,7 @@ TEST_F(Writes, ARefusedWriteNeverReachesTheAnswererAndEachWriteIsCheckedAgain) {
   EXPECT_EQ(exchange(client, R"({"op":"rename","node_id":7,"label":"x"})"), error_line(kNotVeskReply));
   EXPECT_EQ(exchange(client, R"({"op":"dedupe","apply":true})"), error_line(kNotVeskReply));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, std::string(kNotVeskStderr) + kNotVeskStderr);
+  EXPECT_EQ(err, std::string(kNotVeskStderr).append(kNotVeskStderr));
   EXPECT_TRUE(server_.answerer().handled().empty());
   EXPECT_EQ(check_->calls(), 2);
 

@@ -1,0 +1,1 @@
+// The precompiled headers' donor target: it compiles them and holds no code of its own.
