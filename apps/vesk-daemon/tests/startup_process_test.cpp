@@ -136,7 +136,8 @@ TEST_F(DaemonProcessTest, TheSocketAnswersHelloAndTheHandlerAnswersStatus) {
   auto status = vesk_server::request(socket_path(), vesk_server::proto::Request::Status{}, 5s);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->is<vesk_server::proto::Response::Status>()) << status->debug();
-  EXPECT_TRUE(daemon->has_line("[veskd] running until killed")) << daemon->stderr_text();
+  EXPECT_TRUE(vesk_testing::wait_until([&] { return daemon->has_line("[veskd] running until killed"); }))
+      << daemon->stderr_text();
   daemon->kill();
 }
 
@@ -297,8 +298,10 @@ TEST_F(DaemonProcessTest, BeforeSetupTheDoctorReportsTheAnswerStateTheStartNamed
 
     auto daemon = start(DaemonProcess::Options());
     ASSERT_TRUE(vesk_testing::wait_until([&] { return answers_hello(); })) << daemon->stderr_text();
-    EXPECT_TRUE(daemon->has_line(c.start_line)) << daemon->stderr_text();
-    EXPECT_TRUE(daemon->has_line("[veskd] waiting for setup: nothing is captured until onboarding is done"));
+    // Its standard error is read on a thread of its own: the lines may come after the socket answers.
+    EXPECT_TRUE(vesk_testing::wait_until([&] { return daemon->has_line(c.start_line); })) << daemon->stderr_text();
+    EXPECT_TRUE(vesk_testing::wait_until(
+        [&] { return daemon->has_line("[veskd] waiting for setup: nothing is captured until onboarding is done"); }));
 
     const auto doctor = vesk_daemon_test::run_program({VESK_DAEMON_BINARY, "doctor"});
     EXPECT_EQ(doctor.status, 0) << doctor.out << doctor.err;
