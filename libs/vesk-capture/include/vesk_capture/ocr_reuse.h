@@ -18,8 +18,8 @@ namespace vesk_capture::ocr {
 // its size on which most lines stand, in place or moved; an image with no page of its size is read whole by `inner`,
 // and a page on which `inner` failed is forgotten. For one thread at a time.
 // With `second`, the parts of a frame read again are split between `inner`, on the calling thread,
-// and `second`, on a thread of the engine's own, when there is enough to read for both: about half
-// the time for about the same CPU. An image read whole is read by `inner` alone (split, a page is
+// and `second`, on a thread of the engine's own, when there are two or more: about half the time
+// for about the same CPU. An image read whole is read by `inner` alone (split, a page is
 // laid out worse).
 std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second = nullptr);
 

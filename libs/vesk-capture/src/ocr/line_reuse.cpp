@@ -152,7 +152,7 @@ class ReusingEngine final : public Engine {
   }
 
   // The lines in `regions` of `page`, stacked and read, with their boxes on the page: split between
-  // the two readers when there is a second one and enough to read for both.
+  // the two readers when there is a second one and two regions or more.
   std::optional<std::vector<Observation>> read_parts(const CgImage& page, const std::vector<imp::PixelBox>& regions,
                                                      const imp::TextScale& scale) {
     const std::size_t cut = second_ ? imp::split_between(regions) : 0;
