@@ -17,6 +17,12 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND NOT DEFINED CMAKE_DISABLE_PR
   set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
 endif()
 
+# The fuzz build instruments only the components it fuzzes, so their options differ from any donor's
+# (and clang refuses a header built with other sanitizers): it goes without them.
+if(VESK_FUZZ)
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
+
 # Included by most of the production sources (fmt by more than half of them, <filesystem> and
 # <expected> by more than half through our headers).
 set(VESK_PCH_HEADERS
