@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <numeric>
-
 
 namespace vesk_capture::ocr::imp {
 
@@ -32,6 +30,8 @@ constexpr int kInkContrast = 40;
 std::uint8_t luma_at(const GreyImage& image, std::uint32_t x, std::uint32_t y) {
   return image.luma[std::size_t{y} * image.width + x];
 }
+
+bool is_ink(std::uint8_t luma, std::uint8_t background) { return std::abs(int{luma} - int{background}) > kInkContrast; }
 
 bool intersect(const PixelBox& a, const PixelBox& b) {
   return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
@@ -70,7 +70,7 @@ bool edge_at(const GreyImage& page, std::uint32_t x, std::uint32_t top, std::uin
   const std::uint32_t reach = scale.line_height / 2;
   const std::uint32_t from = top > reach ? top - reach : 0, to = std::min(page.height, bottom + reach);
   for (std::uint32_t y = from; y < to; ++y)
-    if (std::abs(int{luma_at(page, x, y)} - int{background}) <= kInkContrast) return false;
+    if (!is_ink(luma_at(page, x, y), background)) return false;
   return true;
 }
 
@@ -171,7 +171,7 @@ PixelBox widened_over_text(const GreyImage& page, PixelBox box, const TextScale&
   assert(box.right <= page.width && box.bottom <= page.height);
   const std::uint8_t background = background_around(page, box);
   const std::uint32_t gap = scale.run_gap();
-  const auto ink = [&](std::uint8_t v) { return std::abs(int{v} - int{background}) > kInkContrast; };
+  const auto ink = [&](std::uint8_t v) { return is_ink(v, background); };
   // Up and down only over the glyphs the box cuts through: half a line each way at most.
   const std::uint32_t top_limit = box.top > scale.line_height / 2 ? box.top - scale.line_height / 2 : 0;
   const std::uint32_t bottom_limit = std::min(page.height, box.bottom + scale.line_height / 2);
@@ -251,7 +251,7 @@ std::vector<PixelBox> split_at_edges(const GreyImage& page, const PixelBox& box,
   std::optional<PixelBox> part;  // the columns with text since the last edge
   for (std::uint32_t x = box.left; x < box.right; ++x) {
     std::uint32_t n = 0;
-    for (std::uint32_t y = box.top; y < box.bottom; ++y) n += std::abs(int{luma_at(page, x, y)} - int{background}) > kInkContrast;
+    for (std::uint32_t y = box.top; y < box.bottom; ++y) n += is_ink(luma_at(page, x, y), background);
     if (n == box.bottom - box.top && edge_at(page, x, box.top, box.bottom, background, scale)) {
       if (part) out.push_back(*part), part.reset();
     } else if (n > 0) {
@@ -274,7 +274,7 @@ std::vector<PixelBox> split_at_edges(const GreyImage& page, const PixelBox& box,
     for (std::uint32_t y = p.top; y < p.bottom; ++y) {
       std::uint32_t n = 0, beyond = 0;
       for (std::uint32_t x = from; x < to; ++x) {
-        const bool ink = std::abs(int{luma_at(page, x, y)} - int{background}) > kInkContrast;
+        const bool ink = is_ink(luma_at(page, x, y), background);
         if (x >= p.left && x < p.right) {
           n += ink;
         } else {
