@@ -99,10 +99,6 @@ PixelBox shifted(const PixelBox& box, Shift s) {
                   static_cast<std::uint32_t>(static_cast<std::int64_t>(box.bottom) + s.dy)};
 }
 
-bool intersect(const PixelBox& a, const PixelBox& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
-
 }  // namespace
 
 bool same_at(const GreyImage& before, const GreyImage& now, const PixelBox& box, Shift shift) {

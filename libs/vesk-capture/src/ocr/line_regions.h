@@ -3,6 +3,7 @@
 // line among others in reading order, and joining the pieces of a row. What a second reading of
 // part of a page is built from.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ struct PixelBox {
   std::uint32_t bottom = 0;
   bool empty() const { return right <= left || bottom <= top; }
 };
+
+// Whether two boxes share a pixel.
+inline bool intersect(const PixelBox& a, const PixelBox& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
 
 // The line's box on a width × height image, grown by `pad` pixels on every side, within the image.
 PixelBox box_of(const Observation& line, std::uint32_t width, std::uint32_t height, std::uint32_t pad);

@@ -33,10 +33,6 @@ std::uint8_t luma_at(const GreyImage& image, std::uint32_t x, std::uint32_t y) {
 
 bool is_ink(std::uint8_t luma, std::uint8_t background) { return std::abs(int{luma} - int{background}) > kInkContrast; }
 
-bool intersect(const PixelBox& a, const PixelBox& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
-}
-
 PixelBox joined(const PixelBox& a, const PixelBox& b) {
   return PixelBox{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
