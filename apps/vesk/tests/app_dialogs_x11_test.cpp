@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include "ask_support.h"
@@ -31,6 +32,7 @@
 #include "vesk_app/data_window.h"
 #include "vesk_app/privacy_exclusions_window.h"
 #include "vesk_platform/x11_test_server.h"
+#include "x_connection.h"
 
 namespace vesk_app {
 namespace {
@@ -45,34 +47,29 @@ using vesk_app_test::layout_faults;
 using vesk_app_test::ModalAnswerer;
 using vesk_app_test::pump_until;
 
-// Whether a window manager has taken the screen (it names its check window on the root).
-bool window_manager_running(const std::string& display) {
-  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-  if (xcb_connection_has_error(c) != 0) {
-    xcb_disconnect(c);
-    return false;
-  }
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  const char* name = "_NET_SUPPORTING_WM_CHECK";
-  auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-  bool running = false;
-  if (a != nullptr) {
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    running = r != nullptr && xcb_get_property_value_length(r) >= 4;
-    std::free(r);
-  }
-  std::free(a);
-  xcb_disconnect(c);
-  return running;
+// Where the window stands with its frame, once the window manager has framed it: asked of the X
+// server, since a widget updates its own record of the frame only when a move or resize reaches it
+// and can keep an unframed one when the window manager frames it later.
+std::optional<QRect> frame_on_x(QWidget* window) {
+  const char* display = std::getenv("DISPLAY");
+  if (window == nullptr || display == nullptr) return std::nullopt;
+  const vesk_app_test::XConnection x(display);
+  if (!x.ok()) return std::nullopt;
+  return x.frame_of(static_cast<xcb_window_t>(window->winId()));
 }
 
-// Once the window is on screen and the window manager has framed it.
-bool on_screen(QWidget* window) {
-  return pump_until([&] {
-    return window != nullptr && window->windowHandle() != nullptr && window->windowHandle()->isExposed() &&
-           window->frameGeometry() != window->geometry();
-  });
+// Once the window is on screen and the window manager has framed it; what was missing when not.
+::testing::AssertionResult on_screen(QWidget* window) {
+  const auto exposed = [&] {
+    return window != nullptr && window->windowHandle() != nullptr && window->windowHandle()->isExposed();
+  };
+  if (pump_until([&] { return exposed() && frame_on_x(window).has_value(); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "visible " << (window != nullptr && window->isVisible()) << ", exposed "
+                                       << exposed() << ", framed " << frame_on_x(window).has_value();
 }
+
+// Where a window on screen stands with its frame.
+QRect framed(QWidget* window) { return frame_on_x(window).value_or(QRect()); }
 
 // The palette (light or dark) and how many points the application font grows.
 using Look = std::tuple<bool, int>;
@@ -87,7 +84,7 @@ class AppDialogsX11Test : public ::testing::TestWithParam<Look> {
     if (vesk_app_test::qt_app("xcb") == nullptr) return;
     base_font_ = new QFont(QApplication::font());
     wm_ = new vesk_app_test::WindowManager();
-    ready_ = wm_->started() && pump_until([] { return window_manager_running(*server_->name()); });
+    ready_ = wm_->started() && wm_->manages_windows(*server_);
   }
   static void TearDownTestSuite() {
     delete wm_;
@@ -259,7 +256,9 @@ TEST_P(AskPanelDialogs, RenameShowsItsFieldBesideItsButtonsAndItsFailureInTheBod
     for (auto* l : a.findChildren<QLabel*>())
       if (l->text().startsWith("The old spelling") && l->width() < field->width())
         field_faults.push_back("explanation " + std::to_string(l->width()) + " wide");
-    if (!field->hasFocus()) field_faults.push_back("the field does not have the focus");
+    // The dialog's window takes the focus once the window manager activates it.
+    if (!pump_until([&] { return field->hasFocus(); }, std::chrono::seconds(10)))
+      field_faults.push_back("the field does not have the focus");
     QTest::keyClicks(field, "KES-142 billing proxy retries");
     QTest::keyClick(field, Qt::Key_Return);
   }));
@@ -342,8 +341,7 @@ TEST_P(AskPanelDialogs, ACitedFrameOpensLargeEnoughToRead) {
   // The window deletes itself once closed: held by a guarded pointer.
   QPointer<QWidget> frame_window = large->window();
   ASSERT_TRUE(on_screen(frame_window));
-  EXPECT_TRUE(screen_area().contains(frame_window->frameGeometry())) << frame_window->frameGeometry().x() << ","
-                                                                     << frame_window->frameGeometry().y();
+  EXPECT_TRUE(screen_area().contains(framed(frame_window))) << framed(frame_window).x() << "," << framed(frame_window).y();
   const QSize fitted = QSize(1600, 1000).scaled(screen_area().size() * 0.9, Qt::KeepAspectRatio);
   EXPECT_GE(large->width(), fitted.width() - 2);
   EXPECT_GE(large->height(), fitted.height() - 2);
@@ -433,19 +431,19 @@ TEST_P(PrivacyWindowLooks, OpensInTheMiddleOfTheScreen) {
   ASSERT_TRUE(on_screen(w.window()));
   ASSERT_TRUE(pump_until([&] { return w.is_loaded(); }));
   // In the middle, give or take the window manager's frame.
-  const QPoint off = w.window()->frameGeometry().center() - screen_area().center();
+  const QPoint off = framed(w.window()).center() - screen_area().center();
   EXPECT_LE(std::abs(off.x()), 30) << off.x() << "," << off.y();
   EXPECT_LE(std::abs(off.y()), 30) << off.x() << "," << off.y();
   EXPECT_EQ(layout_faults(w.window()), std::vector<std::string>{});
   shoot(nullptr, "privacy-placed");
   // Shown again after it was closed, it comes back where it was.
-  const QRect was = w.window()->frameGeometry();
+  const QRect was = framed(w.window());
   w.window()->close();
   ASSERT_TRUE(pump_until([&] { return !w.window()->isVisible(); }));
   w.show();
   ASSERT_TRUE(on_screen(w.window()));
-  EXPECT_TRUE(pump_until([&] { return w.window()->frameGeometry() == was; }, std::chrono::seconds(5)))
-      << w.window()->frameGeometry().x() << "," << w.window()->frameGeometry().y();
+  EXPECT_TRUE(pump_until([&] { return framed(w.window()) == was; }, std::chrono::seconds(5)))
+      << framed(w.window()).x() << "," << framed(w.window()).y();
   server_->destroy_window(other);
 }
 
@@ -466,7 +464,7 @@ TEST_P(InterjectionSettingsLooks, ThePopUpsLineUpAndNothingIsCut) {
   ASSERT_TRUE(daily != nullptr && retry != nullptr);
   EXPECT_EQ(daily->mapTo(settings, QPoint(0, 0)).x(), retry->mapTo(settings, QPoint(0, 0)).x());
   EXPECT_EQ(layout_faults(settings), std::vector<std::string>{});
-  const QPoint off = settings->frameGeometry().center() - screen_area().center();
+  const QPoint off = framed(settings).center() - screen_area().center();
   EXPECT_LE(std::abs(off.x()), 30) << off.x() << "," << off.y();
   EXPECT_LE(std::abs(off.y()), 30) << off.x() << "," << off.y();
   shoot(settings, "interjection-settings");

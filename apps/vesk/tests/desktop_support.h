@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "vesk_platform/x11_test_server.h"
 #include "vesk_testing/temp_dir.h"
+#include "vesk_testing/wait.h"
+#include "x_connection.h"
 
 extern char** environ;
 
@@ -68,6 +71,22 @@ class WindowManager {
     openbox_ = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable", "--config-file", rc});
   }
   bool started() const { return openbox_->started(); }
+
+  // Whether it frames the windows mapped from now on. It names its check window on the root before
+  // it takes windows over, and a window mapped in between can stay unmapped for good (its request
+  // to map is dropped): windows of its own are mapped, one after another, until one is framed.
+  bool manages_windows(vesk_platform::x11::TestServer& server) const {
+    if (!server.name()) return false;
+    const XConnection x(*server.name());
+    if (!x.ok()) return false;
+    return vesk_testing::wait_until([&] {
+      if (!x.window_manager_running()) return false;
+      const std::uint32_t probe = server.create_window({.area = {0, 0, 40, 40}});
+      const bool framed = vesk_testing::wait_until([&] { return x.frame_of(probe).has_value(); }, std::chrono::seconds(2));
+      server.destroy_window(probe);
+      return framed;
+    });
+  }
 
  private:
   vesk_testing::TempDir config_;

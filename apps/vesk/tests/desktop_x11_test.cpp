@@ -57,7 +57,7 @@ class DesktopX11Test : public ::testing::Test {
     wm_ = new vesk_app_test::WindowManager();
     tray_ = new Child({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                        "--transparent", "false", "--tint", "0xdddddd", "--SetDockType", "true"});
-    ready_ = pump_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    ready_ = wm_->manages_windows(*server_) && pump_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
   }
   static void TearDownTestSuite() {
     delete tray_;
@@ -326,7 +326,8 @@ TEST_F(DesktopX11Test, OnboardingAndFirstRunFitWithLargerFonts) {
         return onboarding.step() == 6 && onboarding.continue_button()->text() == "Start Vesk" &&
                onboarding.page()->isVisible();
       }));
-      QApplication::processEvents();
+      // Wrapped labels take their height a pass of the event loop after their width.
+      pump_until([&] { return vesk_app_test::layout_faults(onboarding.panel()).empty(); }, std::chrono::seconds(5));
       EXPECT_EQ(vesk_app_test::layout_faults(onboarding.panel()), std::vector<std::string>{}) << tag;
       shoot_window("vesk-app-onboarding-readiness-" + tag, onboarding.panel());
       onboarding.panel()->close();

@@ -49,12 +49,6 @@ class Desk {
     std::free(r);
     return w;
   }
-  bool wm_running() {
-    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool ok = r != nullptr && xcb_get_property_value_length(r) >= 4;
-    std::free(r);
-    return ok;
-  }
   // The EWMH requests a pager sends: bring a window forward, switch full screen.
   void activate(xcb_window_t w) { message(w, atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
   void full_screen(xcb_window_t w, bool on) {
@@ -102,7 +96,7 @@ class InterjectionX11Test : public ::testing::Test {
     if (vesk_app_test::qt_app("xcb") == nullptr) return;
     wm_ = new vesk_app_test::WindowManager();
     desk_ = new Desk(*server_->name());
-    ready_ = wm_->started() && pump_until([] { return desk_->wm_running(); });
+    ready_ = wm_->started() && wm_->manages_windows(*server_);
   }
   static void TearDownTestSuite() {
     delete desk_;
