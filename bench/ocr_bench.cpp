@@ -1,7 +1,8 @@
 // Text recognition: CPU per frame and character accuracy on a fixed set of rendered screens
-// (ocr_screens.h) with the screen engine; a screen of which a few lines changed since the last
-// frame read, and one that scrolled by a line, with the daemon's engine (two readers); and the 2000x1250 bitmap-font screenshot of dense text, with the three languages
-// and English alone.
+// (ocr_screens.h) with the screen engine, and as the daemon's engine (two readers) first reads
+// them; with the daemon's engine, a screen of which a few lines changed since the last frame read
+// and one that scrolled by a line; and the 2000x1250 bitmap-font screenshot of dense text, with
+// the three languages and English alone.
 
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
@@ -81,6 +82,18 @@ using EngineMaker = std::unique_ptr<vesk_capture::ocr::Engine> (*)();
 std::unique_ptr<vesk_capture::ocr::Engine> one_pass() { return vesk_capture::ocr::tesseract_engine(); }
 std::unique_ptr<vesk_capture::ocr::Engine> screen() { return vesk_capture::ocr::screen_engine(); }
 
+// The last reading of `screen`: its lines and its character accuracy.
+void report(benchmark::State& state, const vesk_bench::ocr::Screen& screen,
+            const std::optional<std::vector<vesk_store::archive::NewTextLine>>& lines) {
+  if (!lines) {
+    state.SkipWithError("recognition failed");
+    return;
+  }
+  state.counters["lines"] = static_cast<double>(lines->size());
+  state.counters["truth_lines"] = static_cast<double>(screen.lines.size());
+  state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(screen, *lines);
+}
+
 // CPU of one recognition of each screen of the fixed set, read afresh (the engine runs on this
 // thread alone), and the character accuracy of what it read.
 void BM_OcrScreen(benchmark::State& state, std::size_t index, EngineMaker make) {
@@ -90,13 +103,28 @@ void BM_OcrScreen(benchmark::State& state, std::size_t index, EngineMaker make) 
   std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
   vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);  // loads the models
   for (auto _ : state) lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
-  if (!lines) {
-    state.SkipWithError("recognition failed");
-    return;
+  report(state, screen, lines);
+}
+
+// The same with the daemon's engine (two readers, taking over what stands): each recognition is a
+// first reading of the screen, as when it comes up. Between them, pages of other sizes push the
+// screen's page out of the few the engine remembers.
+void BM_OcrScreenFirstRead(benchmark::State& state, std::size_t index) {
+  static const std::vector<vesk_bench::ocr::Screen> screens = vesk_bench::ocr::fixed_set();
+  const auto& screen = screens[index];
+  auto engine = vesk_capture::ocr::frame_engine();
+  // Blank pages of three other sizes: one of each is remembered.
+  std::vector<CgImage> others;
+  for (std::uint32_t side : {16u, 17u, 18u}) others.push_back(CgImage{side, side, side * 4, std::vector<std::uint8_t>(side * side * 4, 255)});
+  std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
+  vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);  // loads the models
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const CgImage& other : others) vesk_capture::ocr::imp::recognize_with(*engine, other, 0.005f);
+    state.ResumeTiming();
+    lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
   }
-  state.counters["lines"] = static_cast<double>(lines->size());
-  state.counters["truth_lines"] = static_cast<double>(screen.lines.size());
-  state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(screen, *lines);
+  report(state, screen, lines);
 }
 
 // `before` and `after` read in turn with the daemon's engine, after `before` once: what each frame
@@ -169,6 +197,11 @@ const bool registered = [] {
           ->Iterations(2)
           ->MeasureProcessCPUTime();
     }
+    benchmark::RegisterBenchmark((std::string("BM_OcrScreen/") + names[i] + "/daemon_first").c_str(),
+                                 BM_OcrScreenFirstRead, i)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->MeasureProcessCPUTime();
   }
   return true;
 }();

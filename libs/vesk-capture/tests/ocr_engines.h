@@ -18,9 +18,16 @@ namespace vesk_capture::ocr::test_engines {
 using stream::imp::CgImage;
 
 // Passes images to `inner` and keeps what it was given, on which thread, and what it answered.
+// With `finds_lines`, it also finds lines without reading them as `inner` does (and counts how
+// often); without, it cannot, and a page not seen before is read whole.
 class Recording final : public Engine {
  public:
-  explicit Recording(Engine& inner) : inner_(inner) {}
+  explicit Recording(Engine& inner, bool finds_lines = false) : inner_(inner), finds_lines_(finds_lines) {}
+  std::optional<std::vector<Observation>> find_lines(const CgImage& image) override {
+    if (!finds_lines_) return std::nullopt;
+    ++finds;
+    return inner_.find_lines(image);
+  }
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     images.push_back(image);
     threads.push_back(std::this_thread::get_id());
@@ -31,9 +38,11 @@ class Recording final : public Engine {
   std::vector<CgImage> images;
   std::vector<std::thread::id> threads;  // where each was read
   std::vector<std::optional<std::vector<Observation>>> answers;
+  int finds = 0;
 
  private:
   Engine& inner_;
+  bool finds_lines_;
 };
 
 // A reusing engine over `inner`, and what `inner` was given and answered through it.

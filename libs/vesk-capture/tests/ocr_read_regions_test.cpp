@@ -118,6 +118,33 @@ TEST(OcrReadRegions, RegionsSplitAtWindowEdgesAndMergedWhereTheyOverlap) {
   expect_box(one[0], {10, 20, 86, 30});
 }
 
+// A run of text taller than a block (eight lines) is read as blocks, cut at rows no text
+// crosses; where no such row is, it stays whole.
+TEST(OcrReadRegions, TallRunsReadAsBlocksCutBetweenLines) {
+  // Twenty lines of 10 rows, 3 blank rows between them (rows 5 to 262).
+  std::vector<PixelBox> ink;
+  for (std::uint32_t i = 0; i < 20; ++i) ink = plus(ink, words(10, 90, 5 + 13 * i, 15 + 13 * i));
+  const GreyImage lines = grey_of(page(ink, kWidth, 300));
+  const auto blocks = read_regions(lines, {{10, 5, 14, 265}}, kScale);
+  ASSERT_GE(blocks.size(), 3u);
+  std::uint32_t covered = 5;
+  for (const PixelBox& b : blocks) {
+    EXPECT_LE(b.bottom - b.top, 8 * kScale.line_height);
+    EXPECT_EQ(b.top, covered);  // one under another, nothing left out
+    if (b.top != 5) {
+      EXPECT_GE((b.top - 5) % 13, 10u) << "cut through a line at " << b.top;
+    }
+    covered = b.bottom;
+  }
+  EXPECT_EQ(covered, 262u);  // the last line's last row
+  EXPECT_TRUE(blocks_only(blocks, kScale));
+  // A solid run of ink has no row to cut at: one region, read with the page's layout.
+  const GreyImage solid = grey_of(page({{10, 5, 90, 265}}, kWidth, 300));
+  const auto whole = read_regions(solid, {{10, 5, 14, 265}}, kScale);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_FALSE(blocks_only(whole, kScale));
+}
+
 TEST(OcrReadRegions, StackedWithMarginsAndBoxesPutBack) {
   // A dark window with a light line on it, and a light one with a dark line.
   CgImage image = page({{100, 0, 200, 100}});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -252,6 +253,49 @@ TEST(OcrLineReuseScripted, ReadsWholeWhenThereIsNothingToCompareWith) {
   EXPECT_TRUE(seen.images[1].bgra == large.bgra);
   EXPECT_LT(seen.images[2].bgra.size(), large_changed.bgra.size());  // the mark's part alone
   EXPECT_TRUE(seen.images[3].bgra == large_changed.bgra);
+}
+
+// The box around the ink of `image` within [left, right) × [top, bottom), as a line read there.
+Observation ink_line(const CgImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t right, std::uint32_t bottom) {
+  std::uint32_t l = right, t = bottom, r = left, b = top;
+  for (std::uint32_t y = top; y < bottom; ++y)
+    for (std::uint32_t x = left; x < right; ++x)
+      if (image.bgra[y * image.bytes_per_row + 4 * x] < 128) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), b = std::max(b, y + 1);
+  return Observation{.text = "x", .confidence = 0.9, .x = double(l) / image.width, .y = double(t) / image.height,
+                     .w = double(r - l) / image.width, .h = double(b - t) / image.height};
+}
+
+// A log whose every other row starts with a bracket, read as rows and the column of brackets read
+// down as one tall "line". When the log scrolls by a row, only its new row is handed over: the
+// column, which never stands whole again, is not taken for a line whose pixels are all new.
+TEST(OcrLineReuseScripted, AColumnReadDownDoesNotHaveItsWindowReadAgain) {
+  constexpr int kSpacing = 60, kRows = 10;
+  const auto log = [&](int first) {
+    std::vector<TextAt> texts;
+    for (int i = 0; i < kRows; ++i) {
+      const int row = first + i, baseline = 80 + kSpacing * i;
+      if (row % 2 == 0) texts.push_back({"[", 60, baseline, 10});
+      texts.push_back({(row % 2 == 0 ? "STEP " : "NOTE ") + std::to_string(row) + " OF THE BUILD", 100, baseline, 10});
+    }
+    return render(kWidth, kHeight, texts);
+  };
+  const CgImage before = log(0), after = log(1);
+  std::vector<Observation> read;
+  for (int i = 0; i < kRows; ++i) {
+    const auto baseline = static_cast<std::uint32_t>(80 + kSpacing * i);
+    read.push_back(ink_line(before, 95, baseline - 40, kWidth, baseline + 15));
+  }
+  const Observation column = ink_line(before, 50, 0, 95, kHeight);
+  ASSERT_GT(column.h * kHeight, 5.0 * read[0].h * kHeight);
+  read.push_back(column);
+  auto scripted = std::make_unique<Scripted>(
+      std::vector<std::optional<std::vector<Observation>>>{read, std::vector<Observation>{}});
+  Scripted& seen = *scripted;
+  auto reusing = reusing_engine(std::move(scripted));
+  ASSERT_TRUE(reusing->run(before));
+  ASSERT_TRUE(reusing->run(after));
+  ASSERT_EQ(seen.images.size(), 2u);
+  EXPECT_LT(seen.images[1].height, 2u * kSpacing);  // the new row, not the log
 }
 
 // Rows read again on a page read before are read as the page's script: the engine is told whether

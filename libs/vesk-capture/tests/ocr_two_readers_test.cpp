@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -86,6 +87,51 @@ TEST_F(OcrTwoReaders, ReadTheRowsOfAFrameAsOneReaderDoes) {
   EXPECT_EQ(two.answers.back()->size(), 1u);
   EXPECT_EQ(one.threads.back(), std::this_thread::get_id());
   EXPECT_NE(two.threads.back(), std::this_thread::get_id());
+}
+
+// A page not seen before, two windows side by side with a frame between them: its lines are found
+// without reading them and read in parts by both readers, no part across the frame, and every row
+// of either window reads as a line of its own. Nothing is read again while it stands.
+TEST_F(OcrTwoReaders, APageNotSeenBeforeIsReadInPartsByBoth) {
+  const std::vector<std::string> left = {"BUILD STEP ONE COMPILES", "BUILD STEP TWO LINKS", "BUILD STEP THREE TESTS",
+                                         "BUILD STEP FOUR PACKS"};
+  const std::vector<std::string> right = {"SERVER GOT REQUEST", "SERVER SENT REPLY", "SERVER WROTE LOG"};
+  std::vector<TextAt> texts;
+  for (std::size_t i = 0; i < left.size(); ++i) texts.push_back({left[i], 20, 120 + 90 * static_cast<int>(i), 10});
+  for (std::size_t i = 0; i < right.size(); ++i) texts.push_back({right[i], 800, 120 + 90 * static_cast<int>(i), 10});
+  CgImage image = render(kWidth, kHeight, texts);
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 770; x < 776; ++x)
+      for (int c = 0; c < 3; ++c) image.bgra[y * image.bytes_per_row + 4 * x + c] = 0;
+
+  auto first = std::make_unique<Recording>(*english_, true);
+  auto second = std::make_unique<Recording>(*other_);
+  const Recording& one = *first;
+  const Recording& two = *second;
+  auto engine = reusing_engine(std::move(first), std::move(second));
+  auto read = engine->run(image);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(one.finds, 1);
+  ASSERT_EQ(one.images.size(), 1u);
+  ASSERT_EQ(two.images.size(), 1u);
+  EXPECT_NE(two.threads.back(), std::this_thread::get_id());
+  for (const CgImage* part : {&one.images[0], &two.images[0]}) EXPECT_LT(part->width, 770u);
+  const auto letters = [](const std::string& s) {
+    std::string out;
+    for (unsigned char c : s)
+      if (std::isalnum(c)) out += static_cast<char>(std::toupper(c));
+    return out;
+  };
+  std::vector<std::string> got, want;
+  for (const Observation& line : *read) got.push_back(letters(line.text));
+  for (const auto& text : left) want.push_back(letters(text));
+  for (const auto& text : right) want.push_back(letters(text));
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+
+  ASSERT_TRUE(engine->run(image));
+  EXPECT_EQ(one.images.size() + two.images.size(), 2u);
 }
 
 // Fails once, as a script says: with nothing, or by raising.

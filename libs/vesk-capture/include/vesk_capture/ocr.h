@@ -45,6 +45,12 @@ class Engine {
   // page's layout of columns and pictures, which splits a short block into pieces. Engines that
   // read every image alike ignore it.
   virtual void expect_blocks(bool /*blocks*/) {}
+  // Where the lines of `image` stand, found as reading finds them but not read (boxes only, no
+  // text): what a reading split into parts starts from. Nothing when the engine cannot find them
+  // apart from reading them.
+  virtual std::optional<std::vector<Observation>> find_lines(const stream::imp::CgImage& /*image*/) {
+    return std::nullopt;
+  }
 };
 
 // Lines shorter than this fraction of the image height are not read.

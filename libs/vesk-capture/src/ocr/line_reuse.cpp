@@ -113,7 +113,7 @@ class ReusingEngine final : public Engine {
         inner_->expect_chinese(2 * chinese > kept.size());
         if (second_) second_->engine().expect_chinese(2 * chinese > kept.size());
       }
-      auto fresh = read_parts(rest_, regions, scale);
+      auto fresh = read_parts(rest_, regions, imp::areas_of(regions), scale);
       if (!fresh) return std::nullopt;  // the page is forgotten: the next image of it is read whole
       // What is read now takes the place of the lines it covers: pieces a page's layout made of a
       // row, found again beside the row read whole, would otherwise claim its pixels next time. A
@@ -130,32 +130,52 @@ class ReusingEngine final : public Engine {
       std::erase_if(kept, covered);
       for (Observation& line : inside)
         if (!covered(line)) imp::insert_in_reading_order(kept, std::move(line));
-      blank_lines(now_, kept, blanked);
-      for (Observation& line : *fresh) {
-        imp::blank(blanked, imp::box_of(line, image.width, image.height, 1));
-        imp::insert_in_reading_order(kept, std::move(line));
-      }
+      for (Observation& line : *fresh) imp::insert_in_reading_order(kept, std::move(line));
     }
     std::swap(page.grey, now_);
-    remember(Page{std::move(page.grey), std::move(blanked), kept});
+    remember(std::move(page.grey), kept);
     return kept;
   }
 
  private:
+  // A page not seen before. Where the engine can find its lines without reading them, they are read
+  // as parts, as what changed on a page is, split between the two readers: read whole by one
+  // reader, a busy screen takes seconds while frames keep coming. A line of a whole reading that
+  // joined two windows' rows is then two.
   std::optional<std::vector<Observation>> read_whole(const CgImage& image) {
-    auto lines = inner_->run(image);
+    std::optional<std::vector<Observation>> lines;
+    if (auto found = inner_->find_lines(image)) {
+      const imp::TextScale scale = imp::scale_of(*found, image.height);
+      std::vector<imp::PixelBox> boxes;
+      boxes.reserve(found->size());
+      for (const Observation& line : *found) boxes.push_back(imp::box_of(line, image.width, image.height, 0));
+      const auto regions = imp::read_regions(now_, std::move(boxes), scale);
+      // What a region costs to read is the length of the lines in it.
+      std::vector<std::uint64_t> costs(regions.size(), 0);
+      for (const Observation& line : *found)
+        for (std::size_t i = 0; i < regions.size(); ++i)
+          if (imp::mostly_inside(line, regions[i], image.width, image.height)) {
+            costs[i] += static_cast<std::uint64_t>(line.w * image.width);
+            break;
+          }
+      lines = regions.empty() ? std::vector<Observation>{} : read_parts(image, regions, costs, scale);
+    } else {
+      lines = inner_->run(image);
+    }
     if (!lines) return lines;
-    imp::GreyImage blanked;
-    blank_lines(now_, *lines, blanked);
-    remember(Page{now_, std::move(blanked), *lines});
+    remember(now_, *lines);
     return lines;
   }
 
+
   // The lines in `regions` of `page`, stacked and read, with their boxes on the page: split between
-  // the two readers when there is a second one and two regions or more.
+  // the two readers, as evenly as the regions' `costs` allow, when there is a second one and two
+  // regions or more.
   std::optional<std::vector<Observation>> read_parts(const CgImage& page, const std::vector<imp::PixelBox>& regions,
+                                                     const std::vector<std::uint64_t>& costs,
                                                      const imp::TextScale& scale) {
-    const std::size_t cut = second_ ? imp::split_between(regions) : 0;
+    assert(costs.size() == regions.size());
+    const std::size_t cut = second_ ? imp::split_between(costs) : 0;
     const auto middle = regions.begin() + static_cast<std::ptrdiff_t>(cut == 0 ? regions.size() : cut);
     const std::vector<imp::PixelBox> mine(regions.begin(), middle);
     const std::vector<imp::PixelBox> theirs(middle, regions.end());
@@ -194,7 +214,19 @@ class ReusingEngine final : public Engine {
     return out;
   }
 
-  void remember(Page page) {
+  // Keeps `lines` read on `grey` as the page to compare the next images of its screen with. A
+  // column of characters read down (a "line" taller than three of the page's lines and narrower
+  // than tall, as the first character of every row of a log) is no line to take over: as its window
+  // scrolls it never stands whole again, and its pixels, blanked as a line's, would stand as new and
+  // have the whole window read again every frame. It is left on the page as pixels.
+  void remember(imp::GreyImage grey, std::vector<Observation> lines) {
+    const imp::TextScale scale = imp::scale_of(lines, grey.height);
+    std::erase_if(lines, [&](const Observation& line) {
+      const double h = line.h * grey.height;
+      return h > 3.0 * scale.line_height && line.w * grey.width < h;
+    });
+    Page page{std::move(grey), {}, std::move(lines)};
+    blank_lines(page.grey, page.lines, page.blanked);
     pages_.push_front(std::move(page));
     if (pages_.size() > kRememberedPages) pages_.pop_back();
   }

@@ -311,10 +311,32 @@ std::vector<PixelBox> read_regions(const GreyImage& page, std::vector<PixelBox> 
           break;
         }
   }
-  std::sort(regions.begin(), regions.end(), [](const PixelBox& a, const PixelBox& b) {
+  // A region taller than a block is read as blocks, cut at rows no text crosses: a page's layout
+  // of it costs more than the reading, and unsure rows of it go to the three languages by the
+  // word. A region with no such row where a cut is due stays whole, read with the page's layout.
+  std::vector<PixelBox> out;
+  const std::uint32_t block = kBlockLines * scale.line_height;
+  for (const PixelBox& region : regions) {
+    const std::uint8_t background = background_around(page, region);
+    const auto blank = [&](std::uint32_t y) {
+      for (std::uint32_t x = region.left; x < region.right; ++x)
+        if (is_ink(luma_at(page, x, y), background)) return false;
+      return true;
+    };
+    PixelBox rest = region;
+    while (rest.bottom - rest.top > block) {
+      std::uint32_t cut = rest.top + block;
+      while (cut > rest.top + scale.line_height && !blank(cut)) --cut;
+      if (cut <= rest.top + scale.line_height) break;
+      out.push_back(PixelBox{rest.left, rest.top, rest.right, cut});
+      rest.top = cut;
+    }
+    out.push_back(rest);
+  }
+  std::sort(out.begin(), out.end(), [](const PixelBox& a, const PixelBox& b) {
     return a.top != b.top ? a.top < b.top : a.left < b.left;
   });
-  return regions;
+  return out;
 }
 
 bool blocks_only(const std::vector<PixelBox>& regions, const TextScale& scale) {
@@ -323,19 +345,25 @@ bool blocks_only(const std::vector<PixelBox>& regions, const TextScale& scale) {
   });
 }
 
-std::size_t split_between(const std::vector<PixelBox>& regions) {
-  const auto area = [](const PixelBox& r) { return std::uint64_t{r.right - r.left} * (r.bottom - r.top); };
+std::size_t split_between(const std::vector<std::uint64_t>& costs) {
+  if (costs.size() < 2) return 0;
   std::uint64_t total = 0;
-  for (const PixelBox& r : regions) total += area(r);
-  if (regions.size() < 2) return 0;
+  for (const std::uint64_t c : costs) total += c;
   std::size_t best = 1;
   std::uint64_t above = 0, best_off = total;
-  for (std::size_t k = 1; k < regions.size(); ++k) {
-    above += area(regions[k - 1]);
+  for (std::size_t k = 1; k < costs.size(); ++k) {
+    above += costs[k - 1];
     const std::uint64_t off = above > total - above ? above - (total - above) : (total - above) - above;
     if (off < best_off) best = k, best_off = off;
   }
   return best;
+}
+
+std::vector<std::uint64_t> areas_of(const std::vector<PixelBox>& regions) {
+  std::vector<std::uint64_t> out;
+  out.reserve(regions.size());
+  for (const PixelBox& r : regions) out.push_back(std::uint64_t{r.right - r.left} * (r.bottom - r.top));
+  return out;
 }
 
 bool mostly_inside(const Observation& line, const PixelBox& region, std::uint32_t width, std::uint32_t height) {

@@ -88,10 +88,13 @@ std::vector<PixelBox> read_regions(const GreyImage& page, std::vector<PixelBox> 
 // layout.
 bool blocks_only(const std::vector<PixelBox>& regions, const TextScale& scale);
 
-// Where `regions` are split between two readers: the index of the first region of the second, so
-// that both have about as many pixels; 0 (no split) when there is one region. A thread's handover
-// costs less than reading one line.
-std::size_t split_between(const std::vector<PixelBox>& regions);
+// Where regions read at `costs` (in order) are split between two readers: the index of the first
+// region of the second, so that both have about as much to read; 0 (no split) when there is one
+// region. A thread's handover costs less than reading one line.
+std::size_t split_between(const std::vector<std::uint64_t>& costs);
+
+// The pixels of each region: what reading it costs when nothing more is known of it.
+std::vector<std::uint64_t> areas_of(const std::vector<PixelBox>& regions);
 
 // Whether most of `line` lies inside `region` (its box on a page of `width` × `height` pixels).
 bool mostly_inside(const Observation& line, const PixelBox& region, std::uint32_t width, std::uint32_t height);

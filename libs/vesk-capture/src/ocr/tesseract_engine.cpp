@@ -32,6 +32,7 @@ class OnePassEngine final : public Engine {
   OnePassEngine(std::string languages, std::string datapath) : reader_(std::move(languages), std::move(datapath)) {}
 
   void expect_blocks(bool blocks) override { layout_ = blocks ? Layout::block : Layout::page; }
+  std::optional<std::vector<Observation>> find_lines(const CgImage& image) override { return reader_.find_lines(image); }
 
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     auto lines = reader_.read(image, layout_);
@@ -51,6 +52,8 @@ class ScreenEngine final : public Engine {
 
   void expect_chinese(bool mostly_chinese) override { chinese_screen_ = mostly_chinese; }
   void expect_blocks(bool blocks) override { layout_ = blocks ? Layout::block : Layout::page; }
+  // Lines stand where English's layout finds them, whatever their script.
+  std::optional<std::vector<Observation>> find_lines(const CgImage& image) override { return english_.find_lines(image); }
 
   std::optional<std::vector<Observation>> run(const CgImage& image) override {
     // A screen mostly in Chinese stays so from one frame to the next: read in all three languages
@@ -84,7 +87,9 @@ class ScreenEngine final : public Engine {
     }
     if (routed.empty()) return observations_of(std::move(*english));
     chinese_screen_ = 2 * other_script > english->size();
-    auto again = all_.read(rest, layout_);
+    // With the page's layout even where English read blocks: read as one column, a line mixing
+    // Simplified and Traditional characters came out all Simplified.
+    auto again = all_.read(rest, Layout::page);
     if (!again) return std::nullopt;
     // A line English read as another script that the second reading did not find: the page
     // without English's lines fell apart differently there. Its rows are read again on their own,

@@ -55,6 +55,12 @@ void route_library_messages() {
   });
 }
 
+// What Tesseract found on an image stays in it until the next; let it go in any case.
+struct ClearOnExit {
+  tesseract::TessBaseAPI* api;
+  ~ClearOnExit() { api->Clear(); }
+};
+
 struct TextDelete {
   void operator()(char* text) const noexcept { delete[] text; }
 };
@@ -160,6 +166,15 @@ bool TesseractReader::start() {
   return true;
 }
 
+void TesseractReader::set_image(const stream::imp::CgImage& image, Layout layout) {
+  grey_into(image, grey_);
+  dark_to_light(grey_);
+  api_->SetPageSegMode(layout == Layout::block ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
+  api_->SetImage(grey_.luma.data(), static_cast<int>(image.width), static_cast<int>(image.height), 1,
+                 static_cast<int>(image.width));
+  api_->SetSourceResolution(kScreenPpi);
+}
+
 std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::CgImage& image, Layout layout) {
   if (!readable(image)) return std::nullopt;
   const OneThreadTeams one_thread;
@@ -167,17 +182,9 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
 
   const int width = static_cast<int>(image.width);
   const int height = static_cast<int>(image.height);
-  grey_into(image, grey_);
-  dark_to_light(grey_);
+  set_image(image, layout);
   const GreyImage& grey = grey_;
-  api_->SetPageSegMode(layout == Layout::block ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
-  api_->SetImage(grey.luma.data(), width, height, 1, width);
-  api_->SetSourceResolution(kScreenPpi);
-  // Recognition results stay in the engine until the next image; let them go in any case.
-  struct ClearOnExit {
-    tesseract::TessBaseAPI* api;
-    ~ClearOnExit() { api->Clear(); }
-  } clear{api_.get()};
+  const ClearOnExit clear{api_.get()};
 
   if (api_->Recognize(nullptr) != 0) return std::nullopt;
   // Recognition ran: no iterator means it found nothing (as on a small part with no text in it).
@@ -221,6 +228,28 @@ std::optional<std::vector<ReadLine>> TesseractReader::read(const stream::imp::Cg
     // A "line" across a window's frame is the rows of two windows side by side: one line each, so
     // that either is found again when only the other window changes.
     for (const auto& [first, last] : pieces) out.push_back(joined_words(words, first, last, width, height));
+  } while (it->Next(level));
+  return out;
+}
+
+std::optional<std::vector<Observation>> TesseractReader::find_lines(const stream::imp::CgImage& image) {
+  if (!readable(image)) return std::nullopt;
+  const OneThreadTeams one_thread;
+  if (!start()) return std::nullopt;
+  const int width = static_cast<int>(image.width);
+  const int height = static_cast<int>(image.height);
+  set_image(image, Layout::page);
+  const ClearOnExit clear{api_.get()};
+  std::vector<Observation> out;
+  // No layout means nothing on the page to lay out.
+  std::unique_ptr<tesseract::PageIterator> it(api_->AnalyseLayout());
+  if (!it) return out;
+  constexpr auto level = tesseract::RIL_TEXTLINE;
+  do {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (it->Empty(level) || !it->BoundingBox(level, &left, &top, &right, &bottom)) continue;
+    if (right > left && bottom > top)
+      out.push_back(line_of({}, 0.0f, 0.0f, left, top, right, bottom, width, height).observation);
   } while (it->Next(level));
   return out;
 }

@@ -36,8 +36,15 @@ class TesseractReader {
   // The lines in reading order; nothing for an unreadable image or when recognition fails.
   std::optional<std::vector<ReadLine>> read(const stream::imp::CgImage& image, Layout layout = Layout::page);
 
+  // Where the lines of the image laid out as a page stand (no text), found without recognising
+  // them: a fifth or so of what reading costs. Nothing for an unreadable image or when the models
+  // cannot load.
+  std::optional<std::vector<Observation>> find_lines(const stream::imp::CgImage& image);
+
  private:
   bool start();
+  // Hands `image` to Tesseract for the next call, made dark on light where it is mostly dark.
+  void set_image(const stream::imp::CgImage& image, Layout layout);
 
   std::string languages_;
   std::string datapath_;
