@@ -82,15 +82,21 @@ void HandlerRig::run_on_loop(const std::function<void(Daemon&)>& task) {
 void HandlerRig::run_loop() {
   for (;;) {
     std::deque<std::function<void(Daemon&)>> tasks;
-    bool take_jobs = false;
     {
       std::unique_lock lock(loop_mutex_);
       loop_wake_.wait_for(lock, std::chrono::milliseconds(5), [&] { return stopping_ || !loop_tasks_.empty(); });
       if (stopping_) return;
       tasks.swap(loop_tasks_);
-      take_jobs = !held_;
     }
     for (auto& task : tasks) task(*daemon_);
+    // Decided and served under one lock: writes held after the check would otherwise still be
+    // taken by the pass that checked.
+    const std::lock_guard serving(serving_mutex_);
+    bool take_jobs = false;
+    {
+      const std::lock_guard lock(loop_mutex_);
+      take_jobs = !held_;
+    }
     if (take_jobs) daemon_->serve_writes();
   }
 }

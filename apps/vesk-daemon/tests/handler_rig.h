@@ -60,9 +60,11 @@ class HandlerRig {
   Daemon& daemon() { return *daemon_; }
   const std::filesystem::path& socket_path() const { return socket_path_; }
 
-  // While held, the loop takes no job: writes wait in the queue as behind a long step.
+  // While held, the loop takes no job: writes wait in the queue as behind a long step. Returns
+  // once the jobs being served, if any, are done.
   void hold_writes() {
-    std::lock_guard lock(loop_mutex_);
+    const std::lock_guard serving(serving_mutex_);
+    const std::lock_guard lock(loop_mutex_);
     held_ = true;
   }
   void release_writes() {
@@ -118,6 +120,8 @@ class HandlerRig {
   std::deque<std::function<void(Daemon&)>> loop_tasks_;
   bool held_ = false;
   bool stopping_ = false;
+  // Guards the loop's serving of jobs (taken before `loop_mutex_`): holding writes waits for it.
+  std::mutex serving_mutex_;
 };
 
 }  // namespace vesk_daemon::testing
