@@ -106,21 +106,25 @@ void BM_OcrScreen(benchmark::State& state, std::size_t index, EngineMaker make) 
   report(state, screen, lines);
 }
 
+// Blank pages of three other sizes, read in turn: they push any screen's page out of the few the
+// daemon's engine remembers, so that its next reading of a screen is a first one.
+void forget_pages(vesk_capture::ocr::Engine& engine) {
+  for (std::uint32_t side : {16u, 17u, 18u})
+    vesk_capture::ocr::imp::recognize_with(
+        engine, CgImage{side, side, side * 4, std::vector<std::uint8_t>(std::size_t{side} * side * 4, 255)}, 0.005f);
+}
+
 // The same with the daemon's engine (two readers, taking over what stands): each recognition is a
-// first reading of the screen, as when it comes up. Between them, pages of other sizes push the
-// screen's page out of the few the engine remembers.
+// first reading of the screen, as when it comes up.
 void BM_OcrScreenFirstRead(benchmark::State& state, std::size_t index) {
   static const std::vector<vesk_bench::ocr::Screen> screens = vesk_bench::ocr::fixed_set();
   const auto& screen = screens[index];
   auto engine = vesk_capture::ocr::frame_engine();
-  // Blank pages of three other sizes: one of each is remembered.
-  std::vector<CgImage> others;
-  for (std::uint32_t side : {16u, 17u, 18u}) others.push_back(CgImage{side, side, side * 4, std::vector<std::uint8_t>(side * side * 4, 255)});
   std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
   vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);  // loads the models
   for (auto _ : state) {
     state.PauseTiming();
-    for (const CgImage& other : others) vesk_capture::ocr::imp::recognize_with(*engine, other, 0.005f);
+    forget_pages(*engine);
     state.ResumeTiming();
     lines = vesk_capture::ocr::imp::recognize_with(*engine, screen.image, 0.005f);
   }
@@ -168,24 +172,36 @@ void BM_OcrScrolledByOneLine(benchmark::State& state) {
 }
 BENCHMARK(BM_OcrScrolledByOneLine)->Unit(benchmark::kMillisecond)->Iterations(4)->MeasureProcessCPUTime();
 
+std::unique_ptr<vesk_capture::ocr::Engine> daemon_engine() { return vesk_capture::ocr::frame_engine(); }
+
 // The Simplified Chinese screen read right after an English one (the engine last read English):
-// what a first frame of a Chinese screen costs, against one pass in the three languages.
-void BM_OcrChineseAfterEnglish(benchmark::State& state) {
+// what a first frame of a Chinese screen costs, against one pass in the three languages. With the
+// daemon's engine, both screens are read as screens coming up (its pages are forgotten in between).
+void BM_OcrChineseAfterEnglish(benchmark::State& state, EngineMaker make, bool forget) {
   static const std::vector<vesk_bench::ocr::Screen> screens = vesk_bench::ocr::fixed_set();
   const auto& english = screens[0];
   const auto& simplified = screens[1];
-  auto engine = vesk_capture::ocr::screen_engine();
+  auto engine = make();
   vesk_capture::ocr::imp::recognize_with(*engine, simplified.image, 0.005f);  // loads the models
   std::optional<std::vector<vesk_store::archive::NewTextLine>> lines;
   for (auto _ : state) {
     state.PauseTiming();
+    if (forget) forget_pages(*engine);
     vesk_capture::ocr::imp::recognize_with(*engine, english.image, 0.005f);
+    if (forget) forget_pages(*engine);
     state.ResumeTiming();
     lines = vesk_capture::ocr::imp::recognize_with(*engine, simplified.image, 0.005f);
   }
   if (lines) state.counters["accuracy"] = vesk_bench::ocr::character_accuracy(simplified, *lines);
 }
-BENCHMARK(BM_OcrChineseAfterEnglish)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_OcrChineseAfterEnglish, screen, &screen, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_OcrChineseAfterEnglish, daemon, &daemon_engine, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime();
 
 const bool registered = [] {
   const char* names[] = {"english", "simplified", "traditional", "mixed", "code", "small", "typical"};
