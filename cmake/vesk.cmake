@@ -3,6 +3,7 @@ set(VESK_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # component's library, stays -O2).
 set(VESK_TEST_COMPILE_OPTIONS $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 include(${VESK_CMAKE_DIR}/precompiled_headers.cmake)
+include(${VESK_CMAKE_DIR}/unity_build.cmake)
 
 # vesk_component(<target> DEPS ... [PRIVATE_DEPS ...] [TEST_DEPS ...] [PCH <mode>] [TEST_PCH <mode>])
 #   A component in the current folder: sources under src/ (any depth) make a static library with
@@ -30,6 +31,7 @@ function(vesk_component target)
     target_link_libraries(${target}-tests PRIVATE ${target} ${A_TEST_DEPS} GTest::gmock GTest::gtest_main)
     target_compile_options(${target}-tests PRIVATE ${VESK_TEST_COMPILE_OPTIONS})
     vesk_precompile_headers(${target}-tests TEST MODE ${A_TEST_PCH})
+    vesk_unity_build(${target}-tests)
     vesk_add_test_suites(${target}-tests)
   endif()
 endfunction()
