@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "seed_basics.h"
 #include "vesk_store/archive/display_info.h"
 #include "vesk_store/archive/new_frame.h"
 #include "vesk_store/archive/text_line.h"
@@ -27,29 +28,8 @@
 
 namespace vesk_daemon::testing {
 
-// The window a frame showed.
-struct Window {
-  std::optional<std::string> bundle_id{};
-  std::optional<std::string> app_name{};
-  std::optional<std::string> title{};
-  std::optional<std::string> url{};
-};
-
-inline const Window kEditor{.bundle_id = "com.editor", .app_name = "Editor", .title = "notes.md"};
-inline const Window kVault{.bundle_id = "com.vault", .app_name = "Vault", .title = "Passwords"};
-
 // A signed token: the answerer sends it without registering first.
 inline const std::string kServiceToken = "v1." + std::string(16, 'b') + "." + std::string(43, 'c');
-
-template <class T>
-T seeded(vesk_store::Result<T> r, const char* what) {
-  EXPECT_TRUE(r.has_value()) << what << ": " << (r ? "" : r.error().message());
-  if (!r) return T{};
-  return std::move(*r);
-}
-inline void seeded(vesk_store::Result<void> r, const char* what) {
-  EXPECT_TRUE(r.has_value()) << what << ": " << (r ? "" : r.error().message());
-}
 
 // Writes through the daemon's writer store; use it only on the loop thread.
 class MemorySeed {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "handler_fixture.h"
+#include "seed_basics.h"
 #include "vesk_daemon/daemon.h"
 #include "vesk_daemon/package_ids.h"
 #include "vesk_testing/wait.h"
@@ -28,15 +29,6 @@
 #include "vesk_types/types.h"
 
 namespace vesk_daemon::testing {
-
-// The value of a store call the seeding cannot go on without; a failure is reported where it
-// happened.
-template <class T>
-T seeded(vesk_store::Result<T> result, const char* what) {
-  EXPECT_TRUE(result.has_value()) << what << ": " << (result ? "" : result.error().message());
-  if (!result) return T{};
-  return std::move(*result);
-}
 
 class ContextSeed {
  public:

@@ -28,7 +28,7 @@ using Reply = Response::SemanticInterjection;
 constexpr std::int64_t kHourMs = 3'600'000;
 
 // A receipt as (route, reason, retry delay after its decision); the delay is -1 without one.
-using ReceiptRow = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+using TimedReceiptRow = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
 
 // Answers every write with ok and keeps the work scopes and delivery outcomes it was given.
 class ScopeRecorder final : public LoopSteps {
@@ -88,7 +88,7 @@ class InterjectionTest : public HandlerTest {
     return next ? *next : Reply{};
   }
 
-  std::vector<ReceiptRow> receipts(std::int64_t transition) {
+  std::vector<TimedReceiptRow> receipts(std::int64_t transition) {
     auto engine = shared_->engine.lock();
     EXPECT_TRUE(engine);
     using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
@@ -135,7 +135,7 @@ TEST_F(InterjectionTest, AReopenedCommitmentIsDeliveredAndFiledForTheUser) {
   EXPECT_EQ(package->deliveries[0].route_reason, 13);
 
   // The pending receipt of the delivery, and the user's work scope, waited for before the reply.
-  EXPECT_EQ(receipts(item.transition), (std::vector<ReceiptRow>{{3, 13, -1}}));
+  EXPECT_EQ(receipts(item.transition), (std::vector<TimedReceiptRow>{{3, 13, -1}}));
   const auto scopes = writes_->scopes();
   ASSERT_EQ(scopes.size(), 1u);
   EXPECT_EQ(scopes[0].actor, write_ops::ScopeActor::user);
@@ -195,7 +195,7 @@ TEST_F(InterjectionTest, EachDecisionHoldsTheItemWithItsReason) {
     // Earlier items are held until their retry time, so only this one is met.
     const auto item = reopened(std::string("item for ") + c.name);
     EXPECT_EQ(next(c.interruption_safe, c.local_hour), Reply{});
-    EXPECT_EQ(receipts(item.transition), (std::vector<ReceiptRow>{{0, c.reason, 30 * 60'000}}));
+    EXPECT_EQ(receipts(item.transition), (std::vector<TimedReceiptRow>{{0, c.reason, 30 * 60'000}}));
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(InterjectionTest, EveryEligibleItemIsHeldWhenInterruptingIsUnsafe) {
   const auto third = reopened("waiting on legal", StateClass::blocker);
   EXPECT_EQ(next(false), Reply{});
   for (const auto& item : {first, second, third}) {
-    EXPECT_EQ(receipts(item.transition), (std::vector<ReceiptRow>{{0, 8, 60 * 60'000}}));
+    EXPECT_EQ(receipts(item.transition), (std::vector<TimedReceiptRow>{{0, 8, 60 * 60'000}}));
   }
   EXPECT_TRUE(writes_->scopes().empty());
 }
@@ -222,8 +222,8 @@ TEST_F(InterjectionTest, TheBudgetCountsConfirmedDeliveriesSinceUtcMidnight) {
   const auto first = reopened("renew the certificate");
   const auto second = reopened("rotate the keys");
   EXPECT_EQ(next(), Reply{});
-  EXPECT_EQ(receipts(first.transition), (std::vector<ReceiptRow>{{0, 7, 60 * 60'000}}));
-  EXPECT_EQ(receipts(second.transition), (std::vector<ReceiptRow>{{0, 7, 60 * 60'000}}));
+  EXPECT_EQ(receipts(first.transition), (std::vector<TimedReceiptRow>{{0, 7, 60 * 60'000}}));
+  EXPECT_EQ(receipts(second.transition), (std::vector<TimedReceiptRow>{{0, 7, 60 * 60'000}}));
   // A higher limit lets a later item through; the held ones wait for their retry time.
   set("delivery.human.daily_limit", "3");
   const auto third = reopened("renew the domain");
@@ -244,7 +244,7 @@ TEST_F(InterjectionTest, QuietHoursWrapPastMidnight) {
     EXPECT_EQ(next(true, c.hour).package_id.has_value(), c.delivered);
   }
   EXPECT_EQ(receipts(item.transition),
-            (std::vector<ReceiptRow>{{0, 5, 0}, {0, 5, 0}, {0, 5, 0}, {3, 13, -1}}));
+            (std::vector<TimedReceiptRow>{{0, 5, 0}, {0, 5, 0}, {0, 5, 0}, {3, 13, -1}}));
 
   // As a rule: the end hour is outside, equal hours are never quiet, a missing hour never.
   DeliveryPolicy policy;
@@ -317,7 +317,7 @@ TEST_F(InterjectionTest, WaitingForTheWorkScopeHoldsNoLock) {
   std::thread asking([&] { reply = send(Request::NextSemanticInterjection{true, 12}); });
   EXPECT_TRUE(vesk_testing::wait_until([&] { return daemon_->write_rx.len() == 1; }));
   // The item is filed before the wait, and the stores it walked are free for others.
-  EXPECT_EQ(receipts(item.transition), (std::vector<ReceiptRow>{{3, 13, -1}}));
+  EXPECT_EQ(receipts(item.transition), (std::vector<TimedReceiptRow>{{3, 13, -1}}));
   EXPECT_TRUE(send(Request::InterjectionSignals{}).is<Response::InterjectionSignals>());
   EXPECT_TRUE(send(Request::PolicyStatus{}).is<Response::PolicyStatus>());
   release_writes();
@@ -367,7 +367,7 @@ TEST_F(InterjectionWalkTest, ATransitionSevenDaysOldIsHeldAsStale) {
   const std::int64_t created = store.recent_semantic_differentials_of_kind(0, 1, {}).value().at(0).created_at_ms;
   EXPECT_TRUE(std::holds_alternative<socket::interjections::NothingToDeliver>(
       walk_at(created + socket::interjections::kStaleAfterMs)));
-  EXPECT_EQ(receipts(item.transition), (std::vector<ReceiptRow>{{0, 4, 60 * 60'000}}));
+  EXPECT_EQ(receipts(item.transition), (std::vector<TimedReceiptRow>{{0, 4, 60 * 60'000}}));
 }
 
 TEST_F(InterjectionTest, SignalsCountOutcomesStancesAndHeldBackItems) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "handler_fixture.h"
+#include "seed_basics.h"
 #include "vesk_daemon/clock.h"
 #include "vesk_graph/ranking_cache.h"
 #include "vesk_store/archive/display_info.h"
@@ -31,29 +32,6 @@ namespace vesk_daemon::testing {
 
 using vesk_types::FrameId;
 using vesk_types::NodeId;
-
-// The window a frame showed; every part may be unknown.
-struct Window {
-  std::optional<std::string> bundle_id{};
-  std::optional<std::string> app_name{};
-  std::optional<std::string> title{};
-  std::optional<std::string> url{};
-};
-
-// An editor the tests never block, and a password vault they do.
-inline const Window kEditor{.bundle_id = "com.editor", .app_name = "Editor", .title = "notes.md"};
-inline const Window kVault{.bundle_id = "com.vault", .app_name = "Vault", .title = "Passwords"};
-
-// The value of a store call the seeding cannot go on without; a failure is reported where it happened.
-template <class T>
-T seeded(vesk_store::Result<T> r, const char* what) {
-  EXPECT_TRUE(r.has_value()) << what << ": " << (r ? "" : r.error().message());
-  if (!r) return T{};
-  return std::move(*r);
-}
-inline void seeded(vesk_store::Result<void> r, const char* what) {
-  EXPECT_TRUE(r.has_value()) << what << ": " << (r ? "" : r.error().message());
-}
 
 // Writes through the loop's writer; use it only inside on_loop.
 class Seed {

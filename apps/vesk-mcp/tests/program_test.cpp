@@ -76,7 +76,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-proto::Response script(const proto::Request& request) {
+proto::Response session_script(const proto::Request& request) {
   if (const auto* search = request.get_if<proto::Request::Search>()) {
     return proto::Response::Search{{vesk_mcp_test::ranked(42, "repo", "acme/" + search->query, true, 3, false)}, false};
   }
@@ -86,7 +86,7 @@ proto::Response script(const proto::Request& request) {
 
 TEST(Program, ServesAnAgentSessionAgainstTheDaemon) {
   vesk_testing::TempHome home;
-  vesk_testing::FakeDaemon daemon(script);
+  vesk_testing::FakeDaemon daemon(session_script);
   const auto run = run_bridge(
       "{\"jsonrpc\":\"2.0\",\"id\":0,\"method\":\"initialize\",\"params\":{}}\r\n"
       "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"

@@ -1,10 +1,13 @@
 #pragma once
-// A backend that records the requests it is asked and answers from a script; reply builders.
+// A backend that records the requests it is asked and answers from a script; reply builders, and
+// the text of a tool's result.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "vesk_mcp/backend.h"
 
@@ -43,6 +46,11 @@ inline proto::RankedNode ranked(std::int64_t id, std::string type, std::string l
 
 inline vesk_server::TransportError unreachable() {
   return vesk_server::TransportError::from_errno(ECONNREFUSED, "connect");
+}
+
+// The text of a tools/call result's first content block.
+inline std::string text_of(const nlohmann::json& result) {
+  return result.at("content").at(0).at("text").get<std::string>();
 }
 
 }  // namespace vesk_mcp_test

@@ -43,7 +43,7 @@ proto::Response script(const proto::Request& request) {
   return proto::Response::error("unexpected request");
 }
 
-std::string text_of(const json& result) { return result.at("content").at(0).at("text").get<std::string>(); }
+using vesk_mcp_test::text_of;
 
 TEST(SdkClient, InitializesListsAndCallsBothTools) {
   const fs::path sdk = VESK_MCP_SDK_DIR;

@@ -61,7 +61,7 @@ TEST(Tools, ArgumentsBecomeOneRequest) {
 
 using vesk_mcp_test::ranked;
 
-std::string text_of(const json& result) { return result["content"][0]["text"].get<std::string>(); }
+using vesk_mcp_test::text_of;
 
 TEST(Tools, RepliesRendered) {
   const std::string banner_prefix = "\u2014 vesk served ";

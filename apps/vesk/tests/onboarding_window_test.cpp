@@ -40,7 +40,7 @@ QAbstractButton* page_button(const OnboardingWindow& w, const QString& text) {
   return nullptr;
 }
 
-proto::Response status(bool screen, bool accessibility) {
+proto::Response status_reply(bool screen, bool accessibility) {
   proto::Response::Status s;
   s.screen_recording = screen;
   s.accessibility = accessibility;
@@ -57,7 +57,7 @@ class OnboardingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(vesk_app_test::qt_app("offscreen"), nullptr);
-    daemon.answer("status", status(true, true));
+    daemon.answer("status", status_reply(true, true));
     daemon.answer("connections", connections({{"Claude Code", true, true, ""},
                                               {"Cursor", true, false, ""},
                                               {"Codex", true, false, "'/opt/vesk/vesk-daemon' install --apply --agent codex"},
@@ -231,7 +231,7 @@ TEST_F(OnboardingWindowTest, UnreadableOrMissingAnswersKeepContinueDisabled) {
        [](auto& d) { d.answer("connections", connections({{"Codex", true, false, ""}})); },
        "Codex   \u00B7   installed \u00B7 not supported yet"},
       {"daemon down", 6, [](auto& d) { d.fail("status"); }, "Background service | not reachable | Screen Recording | not allowed"},
-      {"accessibility missing", 6, [](auto& d) { d.answer("status", status(true, false)); }, "Accessibility | not allowed"},
+      {"accessibility missing", 6, [](auto& d) { d.answer("status", status_reply(true, false)); }, "Accessibility | not allowed"},
   };
   for (const Case& c : cases) {
     c.script(daemon);
@@ -248,15 +248,15 @@ TEST_F(OnboardingWindowTest, UnreadableOrMissingAnswersKeepContinueDisabled) {
 
 TEST_F(OnboardingWindowTest, AllowAccessSwitchesAccessibilityOnAndChecksAgainByItself) {
   ASSERT_TRUE(UserDefaults::set(OnboardingWindow::kStepKey, 6));
-  daemon.answer("status", status(true, false));
+  daemon.answer("status", status_reply(true, false));
   auto w = window();
   w->show(false);
   ASSERT_TRUE(settled(*w));
   const auto asked = daemon.requests_of("status").size();
   // The setting reaches the daemon a moment after the button: the first checks still say no.
-  daemon.answer_next("status", status(true, false));
-  daemon.answer_next("status", status(true, false));
-  daemon.answer("status", status(true, true));
+  daemon.answer_next("status", status_reply(true, false));
+  daemon.answer_next("status", status_reply(true, false));
+  daemon.answer("status", status_reply(true, true));
   click(page_button(*w, "Allow access"));
   ASSERT_EQ(launched.size(), 2u);
   EXPECT_EQ(launched[0], "gsettings set org.gnome.desktop.interface toolkit-accessibility true");
@@ -334,7 +334,7 @@ TEST_F(OnboardingWindowTest, EveryPageFitsItsTextsWithALargerFont) {
     ASSERT_EQ(w->step(), 6);
     expect_fits(*w, size + "6");
     // The closing page, reached once the daemon answers.
-    daemon.answer("status", status(true, true));
+    daemon.answer("status", status_reply(true, true));
     click(page_button(*w, "Check again"));
     ASSERT_TRUE(settled(*w));
     click(w->continue_button());

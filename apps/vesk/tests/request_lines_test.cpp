@@ -60,12 +60,12 @@ TEST(RequestLinesTest, EveryBuilderWritesItsExactLine) {
   }
 }
 
-TEST(RequestLinesTest, QuestionGoesOnTheAnswersLane) { EXPECT_EQ(ask("why?").lane, Lane::answers); }
+TEST(RequestLinesTest, QuestionGoesOnTheAnswersLane) { EXPECT_EQ(requests::ask("why?").lane, Lane::answers); }
 
 // Text values are escaped by the writer, the tier name included, so no value can break the line
 // or add a member.
 TEST(RequestLinesTest, TextValuesAreEscaped) {
-  EXPECT_EQ(ask("say \"hi\"\\\n").text, R"({"op":"ask","question":"say \"hi\"\\\n"})");
+  EXPECT_EQ(requests::ask("say \"hi\"\\\n").text, R"({"op":"ask","question":"say \"hi\"\\\n"})");
   EXPECT_EQ(set_tier("a\",\"enabled\":false,\"x\":\"", true).text,
             R"({"op":"set_tier","name":"a\",\"enabled\":false,\"x\":\"","enabled":true})");
   EXPECT_EQ(rename(1, "\x01").text, R"({"op":"rename","node_id":1,"label":"\u0001"})");

@@ -8,14 +8,14 @@
 namespace vesk_answer::hosted {
 namespace {
 
-struct Case {
+struct FingerprintCase {
   const char* name;
   std::string claim;
   std::string expected;
 };
 
 TEST(ClaimFingerprint, KeepsLowerCasedLettersAndDigitsOnly) {
-  const std::vector<Case> cases = {
+  const std::vector<FingerprintCase> cases = {
       {"case, spacing and punctuation", "  The Build,  FAILED on step 3! ", "thebuildfailedonstep3"},
       {"ascii digits and letters run together", "v1.2.3-rc4", "v123rc4"},
       {"capital I with dot above maps to two characters", "İstanbul", "i\u0307stanbul"},
@@ -33,7 +33,7 @@ TEST(ClaimFingerprint, KeepsLowerCasedLettersAndDigitsOnly) {
       {"no letters or digits", " ,.;!? -- 🔑\t\n", ""},
       {"empty", "", ""},
   };
-  for (const Case& c : cases) {
+  for (const FingerprintCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(claim_fingerprint(c.claim), c.expected);
   }

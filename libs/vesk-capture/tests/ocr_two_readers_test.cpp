@@ -26,9 +26,9 @@ using test_engines::Recording;
 using test_images::render;
 using test_images::TextAt;
 
-constexpr int kWidth = 1500, kHeight = 1000;
+constexpr int kPageWidth = 1500, kPageHeight = 1000;
 
-std::vector<TextAt> page(const std::vector<std::string>& texts, int first_baseline = 100) {
+std::vector<TextAt> lines_page(const std::vector<std::string>& texts, int first_baseline = 100) {
   std::vector<TextAt> out;
   for (std::size_t i = 0; i < texts.size(); ++i)
     out.push_back({texts[i], 60, first_baseline + 110 * static_cast<int>(i)});
@@ -64,20 +64,20 @@ TEST_F(OcrTwoReaders, ReadTheRowsOfAFrameAsOneReaderDoes) {
   const Recording& one = *first;
   const Recording& two = *second;
   auto engine = reusing_engine(std::move(first), std::move(second));
-  ASSERT_TRUE(engine->run(render(kWidth, kHeight, page(before))));
+  ASSERT_TRUE(engine->run(render(kPageWidth, kPageHeight, lines_page(before))));
   EXPECT_EQ(one.images.size(), 1u);
   EXPECT_TRUE(two.images.empty());
 
-  const CgImage image = render(kWidth, kHeight, page(after));
+  const CgImage image = render(kPageWidth, kPageHeight, lines_page(after));
   auto read = engine->run(image);
   auto whole = english_->run(image);
   ASSERT_TRUE(read && whole);
   ASSERT_EQ(read->size(), whole->size());
   for (std::size_t i = 0; i < read->size(); ++i) {
     EXPECT_EQ((*read)[i].text, (*whole)[i].text) << i;
-    EXPECT_NEAR((*read)[i].x, (*whole)[i].x, 2.0 / kWidth) << i;
-    EXPECT_NEAR((*read)[i].y, (*whole)[i].y, 2.0 / kHeight) << i;
-    EXPECT_NEAR((*read)[i].h, (*whole)[i].h, 2.0 / kHeight) << i;
+    EXPECT_NEAR((*read)[i].x, (*whole)[i].x, 2.0 / kPageWidth) << i;
+    EXPECT_NEAR((*read)[i].y, (*whole)[i].y, 2.0 / kPageHeight) << i;
+    EXPECT_NEAR((*read)[i].h, (*whole)[i].h, 2.0 / kPageHeight) << i;
   }
   ASSERT_EQ(one.images.size(), 2u);
   ASSERT_EQ(two.images.size(), 1u);
@@ -155,8 +155,9 @@ class FailingOnce final : public Engine {
 // whole.
 TEST_F(OcrTwoReaders, AFailureOfEitherIsTheFramesFailure) {
   const std::vector<std::string> texts = {"HELLO WORLD", "QUICK BROWN FOX", "JUMPS OVER", "THE LAZY DOG"};
-  const CgImage before = render(kWidth, kHeight, page(texts, 150));
-  const CgImage after = render(kWidth, kHeight, page({"HELLO THERE", "QUICK BROWN FOX", "JUMPS OVER", "THE LAZY CAT"}, 150));
+  const CgImage before = render(kPageWidth, kPageHeight, lines_page(texts, 150));
+  const CgImage after =
+      render(kPageWidth, kPageHeight, lines_page({"HELLO THERE", "QUICK BROWN FOX", "JUMPS OVER", "THE LAZY CAT"}, 150));
   struct Case {
     const char* name;
     bool second_fails;

@@ -20,14 +20,14 @@ using proto_read_record::read;
 using proto_read_record::write;
 
 // A text that must fail with exactly this message.
-struct Fails {
+struct RecordFails {
   std::string text;
   std::string message;
 };
 
 template <class R>
-void expect_failures(const std::vector<Fails>& cases) {
-  for (const Fails& c : cases) {
+void expect_failures(const std::vector<RecordFails>& cases) {
+  for (const RecordFails& c : cases) {
     auto r = read<R>(c.text);
     ASSERT_FALSE(r.has_value()) << c.text;
     EXPECT_EQ(r.error(), c.message) << c.text;

@@ -13,10 +13,10 @@ namespace {
 
 using proto_reply_cases::expect_fails;
 using proto_reply_cases::expect_reads;
+using proto_reply_cases::written;
 using vesk_server::proto::Response;
 using R = Response;
 
-std::string written(const Response& r) { return r.serialize(); }
 std::string written_debug(const Response& r) { return r.debug(); }
 
 const std::string kPackageHead =

@@ -13,13 +13,13 @@ namespace {
 
 using proto_reply_cases::expect_fails;
 using proto_reply_cases::expect_reads;
+using proto_reply_cases::written;
 using vesk_server::proto::AppBlockRule;
 using vesk_server::proto::Response;
 using vesk_server::proto::WebsiteBlockRule;
 using vesk_server::proto::WindowTitleBlockRule;
 using R = Response;
 
-std::string written(const Response& r) { return r.serialize(); }
 
 const std::string kAppCounts =
     R"("frames":1,"text_lines":2,"sightings":3,"nodes_deleted":4,"nodes_kept":5,"kept_sightings_lost":6,"bytes_freed":-7)";

@@ -11,12 +11,12 @@ namespace {
 
 using proto_reply_cases::expect_fails;
 using proto_reply_cases::expect_reads;
+using proto_reply_cases::written;
 using vesk_server::proto::CliStatus;
 using vesk_server::proto::Response;
 using vesk_server::proto::TierState;
 using R = Response;
 
-std::string written(const Response& r) { return r.serialize(); }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   return text.replace(text.find(from), from.size(), to);

@@ -1,5 +1,6 @@
 #pragma once
-// Tables of reply lines with the reply they read as, or the exact text their reading fails with.
+// Tables of reply lines with the reply they read as, or the exact text their reading fails with;
+// the line a reply is written as.
 
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct Fails {
   std::string line;
   std::string text;
 };
+
+inline std::string written(const Response& r) { return r.serialize(); }
 
 inline void expect_reads(const std::vector<Reads>& cases) {
   for (const Reads& c : cases) {

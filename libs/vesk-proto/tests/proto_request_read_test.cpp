@@ -21,7 +21,7 @@ constexpr auto kSyntax = ReadCategory::syntax;
 constexpr auto kData = ReadCategory::data;
 constexpr auto kEof = ReadCategory::end_of_input;
 
-struct Fault {
+struct ReadFault {
   std::string line;
   ReadCategory category;
   std::size_t at_line;
@@ -31,7 +31,7 @@ struct Fault {
 std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(ProtoRequestRead, EnvelopeFaultsCarryCategoryAndPosition) {
-  const std::vector<Fault> faults = {
+  const std::vector<ReadFault> faults = {
       // end of input
       {"", kEof, 1, 0},
       {"   \t", kEof, 1, 4},
@@ -71,7 +71,7 @@ TEST(ProtoRequestRead, EnvelopeFaultsCarryCategoryAndPosition) {
       {R"({"op":["top"]})", kData, 1, 6},
       {R"([5])", kData, 1, 2},
   };
-  for (const Fault& f : faults) {
+  for (const ReadFault& f : faults) {
     auto r = Request::deserialize(f.line);
     ASSERT_FALSE(r.has_value()) << f.line;
     EXPECT_EQ(r.error().category, f.category) << f.line << " : " << r.error().text();
@@ -183,13 +183,13 @@ TEST(ProtoRequestRead, RouteDeliveryNeedsEveryMember) {
   EXPECT_EQ(r->get_if<R::RouteDelivery>()->relevance_millis, 65535);
 }
 
-struct Reads {
+struct RequestReads {
   std::string line;
   Request expected;
 };
 
 TEST(ProtoRequestRead, LinesReadAsTheirRequests) {
-  const std::vector<Reads> cases = {
+  const std::vector<RequestReads> cases = {
       // the envelope
       {R"({"limit":5,"op":"top"})", R::Top{5}},
       {R"({"op":"top"})", R::Top{20}},
@@ -259,7 +259,7 @@ TEST(ProtoRequestRead, LinesReadAsTheirRequests) {
       {R"({"op":"record_human_delivery","node_id":1,"relevance_millis":-70000,"route":"r","reason":"x"})",
        R::RecordHumanDelivery{1, -70000, "r", "x"}},
   };
-  for (const Reads& c : cases) {
+  for (const RequestReads& c : cases) {
     auto r = Request::deserialize(c.line);
     ASSERT_TRUE(r.has_value()) << c.line << " : " << r.error().text();
     EXPECT_EQ(*r, c.expected) << c.line << "\n got " << r->debug() << "\n want " << c.expected.debug();

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "proto_array_form.h"
+#include "proto_reply_cases.h"
 #include "proto_samples.h"
 #include "vesk_proto/response.h"
 
 namespace {
 
+using proto_reply_cases::Fails;
+using proto_reply_cases::Reads;
 using vesk_server::proto::ReadCategory;
 using vesk_server::proto::ReadError;
 using vesk_server::proto::Response;
@@ -26,15 +29,10 @@ std::string all_kinds() {
          "`human_delivery`, `dedupe`";
 }
 
-struct Fault {
-  std::string line;
-  std::string text;
-};
-
 const std::string kHello = R"("protocol":5,"daemon_version":"0.1.0")";
 
 TEST(ProtoResponse, FaultsWithPosition) {
-  const std::vector<Fault> faults = {
+  const std::vector<Fails> faults = {
       {"", "EOF while parsing a value at line 1 column 0"},
       {" \n ", "EOF while parsing a value at line 2 column 1"},
       {"5", "invalid type: integer `5`, expected internally tagged enum Response at line 1 column 1"},
@@ -92,7 +90,7 @@ TEST(ProtoResponse, FaultsWithPosition) {
        "recursion limit exceeded at line 1 column 144"},
       {R"(["ok",)" + std::string(127, '['), "recursion limit exceeded at line 1 column 133"},
   };
-  for (const Fault& f : faults) {
+  for (const Fails& f : faults) {
     auto r = Response::deserialize(f.line);
     ASSERT_FALSE(r.has_value()) << f.line;
     EXPECT_EQ(r.error().text(), f.text) << f.line;
@@ -100,7 +98,7 @@ TEST(ProtoResponse, FaultsWithPosition) {
 }
 
 TEST(ProtoResponse, FaultsWithoutPosition) {
-  const std::vector<Fault> faults = {
+  const std::vector<Fails> faults = {
       {R"({"kind":"error"})", "missing field `message`"},
       {R"({"kind":"hello","daemon_version":"0.1.0"})", "missing field `protocol`"},
       {R"({"kind":"hello","protocol":5})", "missing field `daemon_version`"},
@@ -133,7 +131,7 @@ TEST(ProtoResponse, FaultsWithoutPosition) {
       {R"(["hello",5,"v",true,1])", "invalid length 4, expected 3 elements in sequence"},
       {R"(["hello",5,"v",null])", "invalid type: unit value, expected a boolean"},
   };
-  for (const Fault& f : faults) {
+  for (const Fails& f : faults) {
     auto r = Response::deserialize(f.line);
     if (f.text.empty()) {
       EXPECT_TRUE(r.has_value()) << f.line;
@@ -144,11 +142,6 @@ TEST(ProtoResponse, FaultsWithoutPosition) {
     EXPECT_EQ(r.error().category, ReadCategory::data) << f.line;
   }
 }
-
-struct Reads {
-  std::string line;
-  Response expected;
-};
 
 TEST(ProtoResponse, ConnectionRepliesRead) {
   const std::vector<Reads> cases = {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vesk_base/unicode.h"
+#include "skip_codes.h"
 #include "vesk_store/blocklist.h"
 
 namespace {
@@ -19,8 +20,8 @@ using vesk_store::blocklist::Rule;
 using vesk_store::blocklist::RuleKind;
 using vesk_store::blocklist::Subject;
 
-constexpr std::uint8_t kAllowed = vesk_store::archive::skip_allowed;
-constexpr std::uint8_t code(SkipReason r) { return vesk_store::archive::index_of(r); }
+using vesk_store::testing::code;
+using vesk_store::testing::kAllowed;
 
 Rule block(RuleKind kind, std::string pattern) {
   return Rule{.pattern = std::move(pattern), .allow = false, .builtin = false, .kind = kind};

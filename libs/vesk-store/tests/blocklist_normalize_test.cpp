@@ -16,7 +16,7 @@ using vesk_store::blocklist::host_of;
 using vesk_store::blocklist::normalize_url_host;
 using vesk_store::blocklist::normalize_window_title_rule;
 
-struct Case {
+struct NormalizeCase {
   std::string input;
   std::optional<std::string> expected;
 };
@@ -28,7 +28,7 @@ std::string repeat(std::string_view piece, int times) {
 }
 
 TEST(BlocklistHostOf, TakesTheLowercasedHostOrNothing) {
-  const Case cases[] = {
+  const NormalizeCase cases[] = {
       {"http://Example.COM:8080/a/b?x=1#top", "example.com"},
       {"mailto:someone@Example.org", "example.org"},
       {"https://user:pw@host.example/p", "host.example"},
@@ -46,7 +46,7 @@ TEST(BlocklistHostOf, TakesTheLowercasedHostOrNothing) {
       {"http://:80/", std::nullopt},
       {"?q=1", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(host_of(c.input), c.expected) << c.input;
+  for (const NormalizeCase& c : cases) EXPECT_EQ(host_of(c.input), c.expected) << c.input;
 }
 
 TEST(BlocklistHostMatches, MatchesTheHostAndItsSubdomainsOnly) {
@@ -63,7 +63,7 @@ TEST(BlocklistNormalizeUrlHost, AcceptsValidHostsInTheirLowercaseForm) {
   const std::string label63 = repeat("a", 63);
   const std::string host253 = label63 + "." + repeat("b", 63) + "." + repeat("c", 63) + "." + repeat("d", 61);
   ASSERT_EQ(host253.size(), 253u);
-  const Case cases[] = {
+  const NormalizeCase cases[] = {
       {"Example.COM.", "example.com"},
       {"example.com...", "example.com"},
       {"  example.com\t", "example.com"},
@@ -77,7 +77,7 @@ TEST(BlocklistNormalizeUrlHost, AcceptsValidHostsInTheirLowercaseForm) {
       {label63 + ".com", label63 + ".com"},
       {host253, host253},
   };
-  for (const Case& c : cases) EXPECT_EQ(normalize_url_host(c.input), c.expected) << c.input;
+  for (const NormalizeCase& c : cases) EXPECT_EQ(normalize_url_host(c.input), c.expected) << c.input;
 }
 
 TEST(BlocklistNormalizeUrlHost, RefusesWhatIsNotAHostName) {
@@ -108,7 +108,7 @@ TEST(BlocklistNormalizeUrlHost, RefusesWhatIsNotAHostName) {
 }
 
 TEST(BlocklistNormalizeWindowTitleRule, TrimsAndLowercasesAcceptablePhrases) {
-  const Case cases[] = {
+  const NormalizeCase cases[] = {
       {"  Secret Plans  ", "secret plans"},
       {"Top  Secret", "top  secret"},  // inner white space is kept as typed
       {"\tpassword\n", "password"},
@@ -117,7 +117,7 @@ TEST(BlocklistNormalizeWindowTitleRule, TrimsAndLowercasesAcceptablePhrases) {
       {repeat("a", 200), repeat("a", 200)},
       {repeat("\u00c9", 200), repeat("\u00e9", 200)},  // counted in characters, not bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(normalize_window_title_rule(c.input), c.expected) << c.input;
+  for (const NormalizeCase& c : cases) EXPECT_EQ(normalize_window_title_rule(c.input), c.expected) << c.input;
 }
 
 TEST(BlocklistNormalizeWindowTitleRule, RefusesBlankOverlongAndControlCharacters) {

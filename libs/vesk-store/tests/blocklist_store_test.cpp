@@ -12,6 +12,7 @@
 #include "store_test_env.h"
 #include "vesk_base/unicode.h"
 #include "vesk_store/archive/skip_reason.h"
+#include "skip_codes.h"
 #include "vesk_store/blocklist.h"
 #include "vesk_store/blocklist/rule.h"
 
@@ -22,8 +23,8 @@ using vesk_store::blocklist::Rule;
 using vesk_store::blocklist::RuleKind;
 using vesk_store::blocklist::UserAppBlock;
 
-constexpr std::uint8_t kAllowed = vesk_store::archive::skip_allowed;
-constexpr std::uint8_t code(SkipReason r) { return vesk_store::archive::index_of(r); }
+using vesk_store::testing::code;
+using vesk_store::testing::kAllowed;
 
 // (id, rule_kind, pattern, action, origin, enabled, created_at_ms)
 using Row = std::tuple<std::int64_t, std::string, std::string, std::string, std::string, std::int64_t, std::int64_t>;

@@ -22,7 +22,7 @@
 namespace vesk_app::interjection {
 namespace {
 
-constexpr int kRowWidth = 624;
+constexpr int kSettingsRowWidth = 624;
 
 QString choice_title(std::int64_t value, const QString& suffix) {
   return QString::number(value) + QLatin1Char(' ') + suffix;
@@ -40,7 +40,7 @@ void select_value(QComboBox* box, std::int64_t value, const QString& suffix) {
 }
 
 InkLabel* section_label(const QString& text) {
-  return wrapping_label(text, 10, QFont::DemiBold, Ink::Colour::muted, 1, kRowWidth);
+  return wrapping_label(text, 10, QFont::DemiBold, Ink::Colour::muted, 1, kSettingsRowWidth);
 }
 
 QCheckBox* checkbox(const QString& title) {
@@ -64,8 +64,8 @@ QWidget* InterjectionController::build_settings_window() {
   stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
   stack->addWidget(section_label(QStringLiteral("WHEN VESK SPEAKS")));
-  settings_summary_ = wrapping_label({}, 15, QFont::Medium, Ink::Colour::text, 3, kRowWidth);
-  settings_preferences_ = wrapping_label({}, 12, QFont::Normal, Ink::Colour::text2, 4, kRowWidth);
+  settings_summary_ = wrapping_label({}, 15, QFont::Medium, Ink::Colour::text, 3, kSettingsRowWidth);
+  settings_preferences_ = wrapping_label({}, 12, QFont::Normal, Ink::Colour::text2, 4, kSettingsRowWidth);
   settings_summary_->setObjectName(QStringLiteral("summary"));
   settings_preferences_->setObjectName(QStringLiteral("preferences"));
   stack->addWidget(settings_summary_);
@@ -113,7 +113,7 @@ QWidget* InterjectionController::build_settings_window() {
   policy_controls_ = {enabled_control_.data(), daily_control_.data(), retry_control_.data(), quiet_control_.data(),
                       reopened_control_.data()};
 
-  settings_feedback_ = wrapping_label({}, 11, QFont::Normal, Ink::Colour::text2, 2, kRowWidth);
+  settings_feedback_ = wrapping_label({}, 11, QFont::Normal, Ink::Colour::text2, 2, kSettingsRowWidth);
   settings_feedback_->setObjectName(QStringLiteral("feedback"));
   stack->addWidget(settings_feedback_);
   InkButton* refresh = InkButton::make(QStringLiteral("Refresh policy"), InkButton::Tone::quiet);
@@ -138,7 +138,7 @@ QWidget* InterjectionController::build_settings_window() {
   stack->addLayout(actions);
 
   stack->addWidget(section_label(QStringLiteral("LAST DECISION")));
-  settings_reason_ = wrapping_label({}, 12, QFont::Normal, Ink::Colour::text2, 3, kRowWidth);
+  settings_reason_ = wrapping_label({}, 12, QFont::Normal, Ink::Colour::text2, 3, kSettingsRowWidth);
   settings_reason_->setObjectName(QStringLiteral("reason"));
   stack->addWidget(settings_reason_);
   stack->addStretch();

@@ -14,7 +14,7 @@ namespace {
 constexpr int kWidth = 580;
 constexpr int kFullHeight = 410;
 constexpr int kShortHeight = 280;
-constexpr int kRowWidth = 524;
+constexpr int kReviewRowWidth = 524;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ QWidget* InterjectionController::build_digest_window() {
   stack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   const auto text = [&](const char* name, const QString& t, double points, QFont::Weight weight, Ink::Colour colour,
                         int lines) {
-    InkLabel* label = wrapping_label(t, points, weight, colour, lines, kRowWidth);
+    InkLabel* label = wrapping_label(t, points, weight, colour, lines, kReviewRowWidth);
     label->setObjectName(QLatin1String(name));
     stack->addWidget(label);
     return label;

@@ -5,6 +5,7 @@
 #include "hosted/json_text.h"
 #include "hosted/prompts.h"
 #include "hosted/service_request.h"
+#include "planner/failure_sentence.h"
 #include "vesk_answer/hosted/hosted.h"
 #include "vesk_answer/hosted/plan_response.h"
 #include "vesk_answer/redact.h"
@@ -43,8 +44,6 @@ json plan_body(const Config& config, std::string_view redacted_question) {
   }});
   return body;
 }
-
-std::unexpected<std::string> sentence(std::string_view text) { return std::unexpected(std::string(text)); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hosted/json_text.h"
+#include "planner/failure_sentence.h"
 
 namespace vesk_answer::hosted {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 using nlohmann::json;
 
 bool non_empty_object(const json& value) { return value.is_object() && !value.empty(); }
-
-std::unexpected<std::string> sentence(std::string_view text) { return std::unexpected(std::string(text)); }
 
 }  // namespace
 

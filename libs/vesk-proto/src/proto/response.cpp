@@ -15,10 +15,10 @@ using Kind = Response::Kind;
 constexpr std::size_t kKinds = std::variant_size_v<Kind>;
 
 template <std::size_t... I>
-constexpr std::array<std::string_view, kKinds> collect_wire_names(std::index_sequence<I...>) {
+constexpr std::array<std::string_view, kKinds> collect_kind_wire_names(std::index_sequence<I...>) {
   return {std::variant_alternative_t<I, Kind>::wire...};
 }
-constexpr auto kKindWireNames = collect_wire_names(std::make_index_sequence<kKinds>{});
+constexpr auto kKindWireNames = collect_kind_wire_names(std::make_index_sequence<kKinds>{});
 
 constexpr bool kinds_in_declaration_order() {
   if (kKindWireNames.size() != kResponseWireNames.size()) return false;
@@ -45,10 +45,10 @@ std::expected<Response, ReadError> read_kind(const json::Tagged& tagged) {
 }
 
 template <std::size_t... I>
-constexpr std::array<ReadKind, kKinds> collect_readers(std::index_sequence<I...>) {
+constexpr std::array<ReadKind, kKinds> collect_kind_readers(std::index_sequence<I...>) {
   return {&read_kind<I>...};
 }
-constexpr auto kReaders = collect_readers(std::make_index_sequence<kKinds>{});
+constexpr auto kKindReaders = collect_kind_readers(std::make_index_sequence<kKinds>{});
 
 }  // namespace
 
@@ -117,7 +117,7 @@ std::expected<Response, ReadError> Response::deserialize(std::string_view text) 
   const json::TagRules rules{"kind", kKindWireNames, kResponseWireNames, "internally tagged enum Response",
                              kMaxResponseBytes};
   const json::Tagged tagged = VESK_TRY(json::parse_tagged(text, rules));
-  auto response = kReaders[tagged.index](tagged);
+  auto response = kKindReaders[tagged.index](tagged);
   if (!response) return response;
   if (tagged.trailing) return std::unexpected(*tagged.trailing);
   return response;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kProfileSwitch = "profile.enabled";
 
-void say(std::string_view text) { status_line(fmt::format("profile: {}", text)); }
+void say_profile(std::string_view text) { status_line(fmt::format("profile: {}", text)); }
 
 // The held reason as the profile tells it: the profile writes, it does not send.
 std::string held_for_profile(std::string_view reason) {
@@ -45,13 +45,13 @@ std::optional<ProfilePass::Settings> ProfilePass::choose_settings(Daemon& daemon
 
 void ProfilePass::start(Daemon& daemon, std::int64_t now_ms) {
   if (auto held = tier_held(daemon.store, kProfileSwitch)) {
-    say(held_for_profile(*held));
+    say_profile(held_for_profile(*held));
     return;
   }
   auto settings = choose_settings(daemon);
   if (!settings) {
     daemon.shared->tier_ready.profile.store(false);
-    say("no writer \u2014 this tier is switched on and shares the relation credential, which is not set. `veskd "
+    say_profile("no writer \u2014 this tier is switched on and shares the relation credential, which is not set. `veskd "
         "relate-key` sets one; no restart is needed once it is there.");
     return;
   }
@@ -59,7 +59,7 @@ void ProfilePass::start(Daemon& daemon, std::int64_t now_ms) {
 
   auto rules = rules_within(*daemon.shared);
   if (!rules) {
-    say("privacy rules unavailable");
+    say_profile("privacy rules unavailable");
     return;
   }
   std::optional<Result<ProfileInputs>> inputs;
@@ -67,18 +67,18 @@ void ProfilePass::start(Daemon& daemon, std::int64_t now_ms) {
     // The cache ranks the candidates; it is released before the thread starts.
     auto ranking = daemon.shared->ranking.lock();
     if (!ranking) {
-      say("ranking unavailable");
+      say_profile("ranking unavailable");
       return;
     }
     auto candidates = (*ranking)->top(now_ms, kProfileCandidates);
     inputs.emplace(profile_inputs(daemon.store, **rules, **ranking, now_ms, std::move(candidates)));
   }
   if (!*inputs) {
-    say(fmt::format("cannot read the graph: {}", inputs->error().text()));
+    say_profile(fmt::format("cannot read the graph: {}", inputs->error().text()));
     return;
   }
   if ((*inputs)->facts.empty()) {
-    say("nothing rankable and unsuppressed to write from \u2014 a new install, or everything is blocked");
+    say_profile("nothing rankable and unsuppressed to write from \u2014 a new install, or everything is blocked");
     return;
   }
   auto owned = std::make_shared<ProfileInputs>(std::move(**inputs));
@@ -86,20 +86,20 @@ void ProfilePass::start(Daemon& daemon, std::int64_t now_ms) {
     auto result = vesk_relate::profile::write(settings.first, settings.second, owned->facts, owned->links);
     return ProfileReply{std::move(*owned), std::move(result)};
   });
-  if (!started) say("could not start the writing thread \u2014 it is tried again at the next pass");
+  if (!started) say_profile("could not start the writing thread \u2014 it is tried again at the next pass");
 }
 
 bool ProfilePass::collect(Daemon& daemon, std::int64_t now_ms) {
-  auto reply = thread_.take([] { say("the writing thread ended without answering"); });
+  auto reply = thread_.take([] { say_profile("the writing thread ended without answering"); });
   if (!reply) return false;
   if (!reply->result) {
-    say(fmt::format("writing failed: {}", reply->result.error().message()));
+    say_profile(fmt::format("writing failed: {}", reply->result.error().message()));
     return false;
   }
   const auto& facts = reply->inputs.facts;
   const auto& outcome = *reply->result;
   if (!outcome.written) {
-    say(fmt::format("nothing written \u2014 {} claim(s) from {} fact(s) cited something that was not in the input "
+    say_profile(fmt::format("nothing written \u2014 {} claim(s) from {} fact(s) cited something that was not in the input "
                     "(`veskd profile --once` prints which)",
                     outcome.refused.size(), facts.size()));
     return false;
@@ -108,14 +108,14 @@ bool ProfilePass::collect(Daemon& daemon, std::int64_t now_ms) {
   auto stored = daemon.store.write_profile(kProfileExtractor, written.body, written.cited,
                                            static_cast<std::int64_t>(written.refused), now_ms);
   if (!stored) {
-    say(fmt::format("could not store: {}", Error(stored.error()).text()));
+    say_profile(fmt::format("could not store: {}", Error(stored.error()).text()));
     return false;
   }
   if (!*stored) {
-    say("every node it cited was gone by the time it was stored \u2014 nothing kept");
+    say_profile("every node it cited was gone by the time it was stored \u2014 nothing kept");
     return false;
   }
-  say(fmt::format("rewritten from {} fact(s) and {} link(s) \u00b7 {} claim(s) kept citing {} thing(s), {} refused for "
+  say_profile(fmt::format("rewritten from {} fact(s) and {} link(s) \u00b7 {} claim(s) kept citing {} thing(s), {} refused for "
                   "citing nothing observed, {} over the length the injection can carry \u00b7 read it with `veskd "
                   "profile`",
                   facts.size(), reply->inputs.links.size(), written.accepted, written.cited.size(), written.refused,

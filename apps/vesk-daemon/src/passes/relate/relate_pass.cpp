@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view kRelationsSwitch = "relations.enabled";
 
-void say(std::string_view text) { status_line(fmt::format("relations: {}", text)); }
+void say_relations(std::string_view text) { status_line(fmt::format("relations: {}", text)); }
 
 }  // namespace
 
@@ -46,13 +46,13 @@ void RelatePass::start(Daemon& daemon, std::int64_t now_ms) {
     not_before_.reset();
   }
   if (auto held = tier_held(daemon.store, kRelationsSwitch)) {
-    say(*held);
+    say_relations(*held);
     return;
   }
   auto extractor = choose_extractor(daemon);
   if (!extractor) {
     daemon.shared->tier_ready.relations.store(false);
-    say("no extractor \u2014 this tier is switched on and has no credential. `veskd relate-key` sets one; no "
+    say_relations("no extractor \u2014 this tier is switched on and has no credential. `veskd relate-key` sets one; no "
         "restart is needed once it is there.");
     return;
   }
@@ -61,25 +61,25 @@ void RelatePass::start(Daemon& daemon, std::int64_t now_ms) {
 
   auto rules = rules_within(*daemon.shared);
   if (!rules) {
-    say("cannot choose frames: the privacy rules are unavailable");
+    say_relations("cannot choose frames: the privacy rules are unavailable");
     return;
   }
   auto built = relate_batch(daemon.store, **rules, name);
   if (!built) {
-    say(fmt::format("cannot choose frames: {}", built.error().text()));
+    say_relations(fmt::format("cannot choose frames: {}", built.error().text()));
     return;
   }
   if (!*built) {
     auto unread = daemon.store.frames_unread_by(name, kBatchFrames);
     if (!unread) {
-      say(fmt::format("cannot choose frames: {}", Error(unread.error()).text()));
+      say_relations(fmt::format("cannot choose frames: {}", Error(unread.error()).text()));
     } else if (!unread->empty()) {
-      say(fmt::format("{} frame(s) held no sendable line \u2014 all chrome, blocked, or empty after dedup",
+      say_relations(fmt::format("{} frame(s) held no sendable line \u2014 all chrome, blocked, or empty after dedup",
                       unread->size()));
       // Marked read so that the next pass moves on to older frames.
       (void)daemon.store.mark_frames_read(*unread, name, now_ms);
     } else {
-      say("nothing new \u2014 every stored frame has been read once");
+      say_relations("nothing new \u2014 every stored frame has been read once");
     }
     return;
   }
@@ -90,7 +90,7 @@ void RelatePass::start(Daemon& daemon, std::int64_t now_ms) {
     auto result = extractor->extract_counted(*batch);
     return RelateReply{std::move(frames), std::move(*batch), std::move(name), std::move(result)};
   });
-  if (!started) say("could not start the extraction thread \u2014 the frames stay unread");
+  if (!started) say_relations("could not start the extraction thread \u2014 the frames stay unread");
 }
 
 void RelatePass::collect(Daemon& daemon, std::int64_t now_ms) {
@@ -101,14 +101,14 @@ void RelatePass::collect(Daemon& daemon, std::int64_t now_ms) {
     return;
   }
   auto reply = thread_.take([] {
-    say("the extraction thread ended without answering \u2014 the batch is lost and its frames stay unread");
+    say_relations("the extraction thread ended without answering \u2014 the batch is lost and its frames stay unread");
   });
   if (!reply) return;
   if (!reply->result) {
     status_line(fmt::format("relation extraction failed: {}", reply->result.error().message()));
     backoff_ = std::min(backoff_ * 2, kRelateBackoffMax);
     not_before_ = daemon.clock.monotonic() + backoff_;
-    say(fmt::format("next attempt in {}s", backoff_.count()));
+    say_relations(fmt::format("next attempt in {}s", backoff_.count()));
     return;
   }
   // A successful extraction resets the wait at once; its filing may take a few turns.
