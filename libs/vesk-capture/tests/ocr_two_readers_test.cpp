@@ -99,7 +99,7 @@ TEST_F(OcrTwoReaders, APageNotSeenBeforeIsReadInPartsByBoth) {
   std::vector<TextAt> texts;
   for (std::size_t i = 0; i < left.size(); ++i) texts.push_back({left[i], 20, 120 + 90 * static_cast<int>(i), 10});
   for (std::size_t i = 0; i < right.size(); ++i) texts.push_back({right[i], 800, 120 + 90 * static_cast<int>(i), 10});
-  CgImage image = render(kWidth, kHeight, texts);
+  CgImage image = render(kPageWidth, kPageHeight, texts);
   for (std::uint32_t y = 0; y < image.height; ++y)
     for (std::uint32_t x = 770; x < 776; ++x)
       for (int c = 0; c < 3; ++c) image.bgra[y * image.bytes_per_row + 4 * x + c] = 0;
