@@ -34,6 +34,18 @@
 //     s), median 1.2 s, worst 13.1 s, 251 of 251 words found; load 4.49 to 3.77. The same build before it
 //     (the reader of the entry above), in one sitting: 167 kept, 40 (24.0 %) without text, 61.6 s
 //     a minute (the readers 32.6 + 22.5 s), median 2.4 s, worst 53.7 s; load 0.97 to 12.45.
+//   after (a page not seen before found as lines and read in parts by both readers, tall runs read
+//   as blocks; same machine and pinning, in one sitting with the entry above's build):
+//     frames kept 170, without text 7 (4.1 %: five behind the first reading, 7.4 s with both
+//     readers' models loading, two behind a 3.9 s reading when a window came forward); daemon CPU
+//     19.1 s a minute (the readers 6.9 + 4.7 s, the daemon's own thread 6.5 s); median 1.1 s, 90th
+//     percentile 2.2 s, worst 6.8 s, 250 of 250 words; load 5.86 to 5.93. Another run: 169 kept, 4
+//     (2.4 %) without text, 20.9 s a minute. The entry above's build in the same sitting: 171 kept,
+//     17 (9.9 %) without text, 28.3 s a minute, median 1.2 s, worst 17.3 s; load 9.47 to 8.21.
+//     --seconds 600: 565 kept, 4 (0.7 %) without text, 15.5 s a minute (the readers 5.4 + 2.6 s),
+//     median 1.1 s, worst 5.9 s, 852 of 853 words; load 6.70 to 4.11. --seconds 1800: 1679 kept,
+//     4 (0.2 %) without text, 13.0 s a minute (the readers 4.5 + 2.1 s), median 1.1 s, 90th
+//     percentile 2.0 s, worst 5.6 s, 2584 of 2584 words; load 4.42 to 3.38.
 // Once the log terminals are full every new line scrolls them, which moves the daemon's 64-sample
 // hash on almost every frame: about 50 frames a minute are kept, where the 30-minute session this
 // workload imitates kept 15.
