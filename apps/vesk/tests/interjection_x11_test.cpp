@@ -16,6 +16,7 @@
 #include "interjection_support.h"
 #include "vesk_app/ink_widgets.h"
 #include "vesk_platform/x11_test_server.h"
+#include "x_connection.h"
 
 namespace vesk_app::interjection {
 namespace {
@@ -30,32 +31,20 @@ namespace x11 = vesk_platform::x11;
 // A second client that acts as the user does and reads what the window manager publishes.
 class Desk {
  public:
-  explicit Desk(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-  }
-  ~Desk() { xcb_disconnect(c_); }
+  explicit Desk(const std::string& display) : x_(display) {}
 
-  xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::string(name).size()), name), nullptr);
-    const xcb_atom_t a = r != nullptr ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-  }
   // What the window manager says is active.
-  xcb_window_t active() {
-    auto* r = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
-    xcb_window_t w = XCB_NONE;
-    if (r != nullptr && xcb_get_property_value_length(r) >= 4) w = *static_cast<xcb_window_t*>(xcb_get_property_value(r));
-    std::free(r);
-    return w;
+  xcb_window_t active() const {
+    const auto w = x_.property(x_.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 1);
+    return w.empty() ? static_cast<xcb_window_t>(XCB_NONE) : w[0];
   }
   // The EWMH requests a pager sends: bring a window forward, switch full screen.
-  void activate(xcb_window_t w) { message(w, atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
+  void activate(xcb_window_t w) { message(w, x_.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0}); }
   void full_screen(xcb_window_t w, bool on) {
-    message(w, atom("_NET_WM_STATE"), {on ? 1u : 0u, atom("_NET_WM_STATE_FULLSCREEN"), 0});
+    message(w, x_.atom("_NET_WM_STATE"), {on ? 1u : 0u, x_.atom("_NET_WM_STATE_FULLSCREEN"), 0});
   }
-  bool viewable(xcb_window_t w) {
-    auto* r = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+  bool viewable(xcb_window_t w) const {
+    auto* r = xcb_get_window_attributes_reply(x_.raw(), xcb_get_window_attributes(x_.raw(), w), nullptr);
     const bool ok = r != nullptr && r->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(r);
     return ok;
@@ -70,13 +59,12 @@ class Desk {
     e.type = type;
     int i = 0;
     for (std::uint32_t d : data) e.data.data32[i++] = d;
-    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(x_.raw(), 0, x_.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&e));
-    xcb_flush(c_);
+    xcb_flush(x_.raw());
   }
 
-  xcb_connection_t* c_;
-  xcb_window_t root_ = XCB_NONE;
+  vesk_app_test::XConnection x_;
 };
 
 void shoot(QWidget* window, const std::string& name) {

@@ -23,15 +23,22 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
 
   bool ok() const { return xcb_connection_has_error(c_) == 0; }
+  xcb_connection_t* raw() const { return c_; }
   xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+  // The atom of `name`; none when the server cannot answer.
+  xcb_atom_t atom(const char* name) const {
+    const Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
 
   // The 32-bit values of property `name` of `window` (at most `count`); none when it is not set.
   std::vector<std::uint32_t> property(xcb_window_t window, const char* name, xcb_atom_t type, std::uint32_t count) const {
-    const Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    if (!atom) return {};
+    const xcb_atom_t a = atom(name);
+    if (a == XCB_ATOM_NONE) return {};
     const Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom->atom, type, 0, count), nullptr));
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, a, type, 0, count), nullptr));
     if (!r || r->format != 32) return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
     return {values, values + xcb_get_property_value_length(r.get()) / 4};
