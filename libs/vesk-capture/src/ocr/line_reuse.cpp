@@ -26,12 +26,11 @@ constexpr std::size_t kRememberedPages = 3;
 // bits and reads nothing of a taller image.
 constexpr std::uint64_t kTallestStack = 32000;
 
-// How the script of a page not read before is told: the starts of two lines at each of this many
-// places, each this many line heights long (a few words, a few ideographs), from lines at least
-// the shorter length long.
+// How the script of a page not read before is told: the starts of two neighbouring lines at each of
+// this many places, each this many line heights long (a word or two, three ideographs); shorter
+// lines tell too little.
 constexpr std::size_t kSamplePlaces = 4;
-constexpr std::uint32_t kSampleLength = 5;
-constexpr std::uint32_t kShortestSample = 3;
+constexpr std::uint32_t kSampleLength = 3;
 
 // A page read: its luma (a quarter of its pixels' bytes), the same with its lines blanked out, and
 // the lines read from it. What is new on the next image is what its blanked luma does not hold: a
@@ -182,12 +181,12 @@ class ReusingEngine final : public Engine {
   // Tells both readers the script of a page not read before, from the starts of a few of the lines
   // `found` on it: read in English first, a page of another script would be read twice. The lines
   // sampled are two neighbours at each of a few places over the page, so that lines of two scripts
-  // taking turns are sampled as they stand; lines shorter than a few characters tell nothing.
+  // taking turns are sampled as they stand.
   void guess_script(const CgImage& image, const std::vector<Observation>& found, const imp::TextScale& scale) {
     std::vector<imp::PixelBox> lines;
     for (const Observation& line : found) {
       const imp::PixelBox box = imp::box_of(line, image.width, image.height, 0);
-      if (box.right - box.left >= kShortestSample * scale.line_height) lines.push_back(box);
+      if (box.right - box.left >= kSampleLength * scale.line_height) lines.push_back(box);
     }
     const std::size_t places = std::min(kSamplePlaces, lines.size() / 2);
     if (places == 0) return;
