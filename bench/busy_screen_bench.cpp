@@ -46,6 +46,14 @@
 //     median 1.1 s, worst 5.9 s, 852 of 853 words; load 6.70 to 4.11. --seconds 1800: 1679 kept,
 //     4 (0.2 %) without text, 13.0 s a minute (the readers 4.5 + 2.1 s), median 1.1 s, 90th
 //     percentile 2.0 s, worst 5.6 s, 2584 of 2584 words; load 4.42 to 3.38.
+//   after (a new page's script told from samples of its lines, its lines found without looking
+//   for tables; three runs, benchmark and daemon on three cores of their own):
+//     169, 163 and 168 kept, 4 (2.4 %), 2 (1.2 %) and 4 (2.4 %) without text, all behind the first
+//     reading (3.5-4.5 s); 11.3, 11.9 and 13.7 s a minute (the readers 5.3 + 3.9, 4.5 + 2.7 and
+//     5.5 + 3.4 s); median 1.1 s, worst 3.1-4.1 s; 250 of 251 words (bakafanu, on a build line at
+//     118 s, never found); load 7.07 to 5.90, 4.08 to 2.21, 3.38 to 4.25. The entry above's build
+//     beside the third run: 165 kept, 2 (1.2 %) without text, 9.8 s a minute (4.8 + 2.9 s), median
+//     1.1 s, worst 4.2 s, 250 of 251 words (the same one never found).
 // Once the log terminals are full every new line scrolls them, which moves the daemon's 64-sample
 // hash on almost every frame: about 50 frames a minute are kept, where the 30-minute session this
 // workload imitates kept 15.
@@ -295,6 +303,9 @@ void run(const Options* options) {
     ++per_source[m.source].first;
     latencies.push_back(seconds_of(*m.found - m.appeared));
   }
+  std::vector<std::string> missed;  // what was never found, and when it appeared
+  for (const auto& m : markers)
+    if (!m.found) missed.push_back(fmt::format("{} ({} at {:.0f} s)", m.word, m.source, seconds_of(m.appeared - started)));
   std::vector<double> rounds;
   for (auto r : poller.rounds()) rounds.push_back(seconds_of(r) * 1000.0);
   const auto cpu = cpu_by_thread(cpu_start, cpu_end);
@@ -324,6 +335,7 @@ void run(const Options* options) {
   for (const auto& [source, counts] : per_source) sources.push_back(fmt::format("{} {}/{}", source, counts.first, counts.second));
   fmt::print("    marker words found        {} of {} ({}); {} never found within {} s\n", latencies.size(),
              markers.size(), fmt::join(sources, ", "), markers.size() - latencies.size(), options->give_up_s);
+  if (!missed.empty()) fmt::print("    never found               {}\n", fmt::join(missed, ", "));
   fmt::print("    search polling            every {} ms per word, or a twentieth of its age; a round took {:.0f} ms at the median, "
              "{:.0f} ms at worst; {} searches, {} failed\n",
              options->poll_ms, quantile(rounds, 0.5), quantile(rounds, 1.0), poller.searches(), poller.failures());

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ocr_engines.h"
 #include "vesk_capture/ocr.h"
+#include "vesk_capture/ocr_reuse.h"
 #include "vesk_capture/ocr_tesseract.h"
 #include "vesk_testing/scoped_env.h"
 #include "vesk_testing/temp_dir.h"
@@ -261,6 +263,55 @@ TEST_F(OcrChinese, ScreenEngineReadsAsOnePassAcrossChangesOfScript) {
     ASSERT_EQ(lines->size(), one_pass->size());
     ASSERT_FALSE(lines->empty());
     for (std::size_t i = 0; i < lines->size(); ++i) EXPECT_EQ((*lines)[i].text, (*one_pass)[i].text);
+  }
+}
+
+// A page not seen before is read in one pass in the three languages by both readers when the
+// starts of its lines are clearly not English, and English first otherwise: a page whose lines
+// take turns between English and Chinese too, which English first reads better. Every line reads
+// as drawn either way.
+TEST_F(OcrChinese, APageNotSeenBeforeIsReadInOnePassWhenItsLinesAreOfAnotherScript) {
+  const std::vector<std::string> english = {"Hello World",     "Quick Brown Fox", "Lazy Dog Sleeps", "Open The Door",
+                                            "Build And Test",  "Write The Notes", "Plan The Day",    "Call The Team"};
+  std::vector<std::string> chinese, turns;
+  for (std::size_t i = 0; i < english.size(); ++i) {
+    chinese.push_back(i % 2 == 0 ? kSimplified : kTraditional);
+    turns.push_back(i % 2 == 0 ? english[i] : chinese.back());
+  }
+  struct Page {
+    const char* name;
+    const std::vector<std::string>* texts;
+    bool one_pass;
+  };
+  const Page pages[] = {{"english", &english, false}, {"chinese", &chinese, true}, {"turns", &turns, false},
+                        {"chinese again", &chinese, true}, {"english again", &english, false}};
+  auto second = screen_engine();
+  auto first_reader = std::make_unique<test_engines::Recording>(*screen_engine_, true);
+  auto second_reader = std::make_unique<test_engines::Recording>(*second);
+  const test_engines::Recording& one = *first_reader;
+  const test_engines::Recording& two = *second_reader;
+  auto engine = reusing_engine(std::move(first_reader), std::move(second_reader));
+  int height = 590;
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    // Lines not all flush left: Tesseract takes a column of like lines for a table.
+    std::vector<LineAt> lines;
+    for (std::size_t i = 0; i < page.texts->size(); ++i)
+      lines.push_back({(*page.texts)[i], 24 + 37 * static_cast<int>(i % 3), 20 + 70 * static_cast<int>(i)});
+    // Each page of its own size: not compared with the last, whose lines it shares.
+    const Rendered rendered = render(font(), 720, height++, lines);
+    const std::size_t one_before = one.images.size(), two_before = two.images.size();
+    const int guesses = one.guesses;
+    auto read = imp::recognize_with(*engine, rendered.image, kDefaultMinTextHeight);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(one.guesses, guesses + 1);
+    ASSERT_GT(one.images.size(), one_before);
+    ASSERT_GT(two.images.size(), two_before);
+    EXPECT_EQ(one.chinese_at_run.back(), page.one_pass);
+    EXPECT_EQ(two.chinese_at_run.back(), page.one_pass);
+    std::vector<std::string> got;
+    for (const NewTextLine& line : *read) got.push_back(line.text);
+    EXPECT_EQ(got, *page.texts);
   }
 }
 

@@ -330,6 +330,57 @@ TEST(OcrLineReuseScripted, TheRowsReadAgainAreReadAsThePageIsWritten) {
   }
 }
 
+// Finds a line at every dot of a page, reads nothing, and keeps the height of each image and the
+// dots it holds.
+class Dots final : public Engine {
+ public:
+  std::optional<std::vector<Observation>> find_lines(const CgImage& image) override {
+    std::vector<Observation> out;
+    for (std::uint32_t y = 0; y + 1 < image.height; ++y)
+      for (std::uint32_t x = 0; x + 1 < image.width; ++x)
+        if (dark(image, x, y) && (x == 0 || !dark(image, x - 1, y)) && (y == 0 || !dark(image, x, y - 1)))
+          out.push_back(Observation{.text = "", .confidence = 0.0, .x = double(x) / image.width, .y = double(y) / image.height,
+                                    .w = double(kDot) / image.width, .h = double(kDot) / image.height});
+    return out;
+  }
+  std::optional<std::vector<Observation>> run(const CgImage& image) override {
+    heights.push_back(image.height);
+    std::size_t ink = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      for (std::uint32_t x = 0; x < image.width; ++x) ink += dark(image, x, y);
+    dots += ink / (kDot * kDot);
+    return std::vector<Observation>{};
+  }
+  static constexpr std::uint32_t kDot = 6;
+  std::vector<std::uint32_t> heights;
+  std::size_t dots = 0;
+
+ private:
+  static bool dark(const CgImage& image, std::uint32_t x, std::uint32_t y) {
+    return image.bgra[y * image.bytes_per_row + 4 * x] < 128;
+  }
+};
+
+// A page of more separate runs of text than one image Tesseract reads can stack (it keeps
+// coordinates in 16 bits, and reads nothing of a taller one): they are read in turns, every one
+// of them.
+TEST(OcrLineReuseScripted, ManySeparateRunsAreReadInStacksTesseractCanRead) {
+  CgImage page = render(1920, 1080, {});
+  std::size_t placed = 0;
+  for (std::uint32_t y = 10; y + Dots::kDot < page.height; y += 24)
+    for (std::uint32_t x = 10; x + Dots::kDot < page.width; x += 40, ++placed)
+      for (std::uint32_t row = y; row < y + Dots::kDot; ++row)
+        for (std::uint32_t column = x; column < x + Dots::kDot; ++column)
+          for (int c = 0; c < 3; ++c) page.bgra[row * page.bytes_per_row + 4 * column + c] = 0;
+  auto dots = std::make_unique<Dots>();
+  const Dots& seen = *dots;
+  auto reusing = reusing_engine(std::move(dots));
+  ASSERT_TRUE(reusing->run(page));
+  EXPECT_GT(seen.heights.size(), 1u);
+  for (const std::uint32_t height : seen.heights) EXPECT_LE(height, 32767u);
+  EXPECT_EQ(seen.dots, placed);
+}
+
 // New lines go where they read: before the first line below them in their column, after the last
 // one above them there, by height alone when no line shares their column.
 TEST(OcrReadingOrder, NewLinesGoWhereTheyRead) {

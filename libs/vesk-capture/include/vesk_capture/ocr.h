@@ -40,6 +40,10 @@ class Engine {
   // read before) are Chinese: an engine that reads English first reads those in one pass instead.
   // Engines that read every image alike ignore it.
   virtual void expect_chinese(bool /*mostly_chinese*/) {}
+  // Whether the lines of `samples` (the starts of a few lines of a page not read before, one under
+  // another) are clearly of another script than English: what to tell `expect_chinese` before the
+  // page is read. Nothing when the engine reads every script alike, or read no line there.
+  virtual std::optional<bool> clearly_other_script(const stream::imp::CgImage& /*samples*/) { return std::nullopt; }
   // Told before `run` whether the next image is a stack of a few short blocks of text (parts of a
   // page read again) rather than a page: its lines are then found as in one column, without the
   // page's layout of columns and pictures, which splits a short block into pieces. Engines that

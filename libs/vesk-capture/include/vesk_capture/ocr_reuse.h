@@ -15,12 +15,15 @@ namespace vesk_capture::ocr {
 
 // An engine that keeps the last few pages it read (their luma and lines), so that the screens of
 // several displays handed over in turn each find their own. Each image is compared with the page of
-// its size on which most lines stand, in place or moved; an image with no page of its size is read whole by `inner`,
-// and a page on which `inner` failed is forgotten. For one thread at a time.
-// With `second`, the parts of a frame read again are split between `inner`, on the calling thread,
-// and `second`, on a thread of the engine's own, when there are two or more: about half the time
-// for about the same CPU. An image read whole is read by `inner` alone (split, a page is
-// laid out worse).
+// its size on which most lines stand, in place or moved; an image with no such page is a page not
+// seen before, and a page on which `inner` failed is forgotten. Where `inner` finds the lines of a
+// page not seen before without reading them, they are read in parts as what changed on a page is,
+// after `inner` has told from the starts of a few of them whether the page is of another script
+// than English (both readers are told which); otherwise `inner` reads it whole. For one thread at a
+// time.
+// With `second`, the parts of a frame read are split between `inner`, on the calling thread, and
+// `second`, on a thread of the engine's own, when there are two or more: about half the time for
+// about the same CPU.
 std::unique_ptr<Engine> reusing_engine(std::unique_ptr<Engine> inner, std::unique_ptr<Engine> second = nullptr);
 
 // The engine `imp::recognize` keeps for each thread: two screen engines (ocr_tesseract.h), the

@@ -41,8 +41,9 @@ std::unique_ptr<Engine> tesseract_engine(std::string languages = kTesseractLangu
 // them. When that second reading misses one English read as another script, the rows of that line
 // are read again on their own in the three languages; a line neither finds keeps English's reading.
 // After a screen on
-// which most lines were not English, pages are read in one pass in the three languages for as long as
-// most of what is read is Chinese: English first would only add its pass there.
+// which most lines were not English, and on a page whose sampled lines English reads as clearly of
+// another script, pages are read in one pass in the three languages for as long as most of what is
+// read is Chinese: English first would only add its pass there.
 std::unique_ptr<Engine> screen_engine(std::string datapath = {});
 
 }  // namespace vesk_capture::ocr

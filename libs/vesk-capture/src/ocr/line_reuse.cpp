@@ -22,6 +22,16 @@ using stream::imp::CgImage;
 // Pages remembered: one for each display of a usual desk, which the recogniser is handed in turn.
 constexpr std::size_t kRememberedPages = 3;
 
+// Rows of the tallest stack of regions read at once: Tesseract keeps a page's coordinates in 16
+// bits and reads nothing of a taller image.
+constexpr std::uint64_t kTallestStack = 32000;
+
+// How the script of a page not read before is told: the starts of two neighbouring lines at each of
+// this many places, each this many line heights long (a word or two, three ideographs); shorter
+// lines tell too little.
+constexpr std::size_t kSamplePlaces = 4;
+constexpr std::uint32_t kSampleLength = 3;
+
 // A page read: its luma (a quarter of its pixels' bytes), the same with its lines blanked out, and
 // the lines read from it. What is new on the next image is what its blanked luma does not hold: a
 // line that scrolled away or was deleted leaves nothing to read behind.
@@ -158,6 +168,7 @@ class ReusingEngine final : public Engine {
             costs[i] += static_cast<std::uint64_t>(line.w * image.width);
             break;
           }
+      if (!regions.empty()) guess_script(image, *found, scale);
       lines = regions.empty() ? std::vector<Observation>{} : read_parts(image, regions, costs, scale);
     } else {
       lines = inner_->run(image);
@@ -167,6 +178,40 @@ class ReusingEngine final : public Engine {
     return lines;
   }
 
+  // Tells both readers the script of a page not read before, from the starts of a few of the lines
+  // `found` on it: read in English first, a page of another script would be read twice. The lines
+  // sampled are two neighbours at each of a few places over the page, so that lines of two scripts
+  // taking turns are sampled as they stand.
+  void guess_script(const CgImage& image, const std::vector<Observation>& found, const imp::TextScale& scale) {
+    std::vector<imp::PixelBox> lines;
+    for (const Observation& line : found) {
+      const imp::PixelBox box = imp::box_of(line, image.width, image.height, 0);
+      if (box.right - box.left >= kSampleLength * scale.line_height) lines.push_back(box);
+    }
+    const std::size_t places = std::min(kSamplePlaces, lines.size() / 2);
+    if (places == 0) return;
+    std::vector<imp::PixelBox> samples;
+    for (std::size_t p = 0; p < places; ++p) {
+      // The middle two of the p-th of `places` runs of lines, each two lines long at least.
+      const std::size_t begin = p * lines.size() / places, end = (p + 1) * lines.size() / places;
+      assert(end - begin >= 2);
+      const std::size_t first = begin + (end - begin - 2) / 2;
+      for (std::size_t i = first; i < first + 2; ++i) {
+        imp::PixelBox box = lines[i];
+        box.right = std::min(box.right, box.left + kSampleLength * scale.line_height);
+        samples.push_back(box);
+      }
+    }
+    // Stacked in order down the page, as each part's regions are.
+    std::sort(samples.begin(), samples.end(), [](const imp::PixelBox& a, const imp::PixelBox& b) {
+      return a.top != b.top ? a.top < b.top : a.left < b.left;
+    });
+    imp::stack_regions(image, samples, scale.margin(), stack_);
+    const auto other = inner_->clearly_other_script(stack_);
+    if (!other) return;
+    inner_->expect_chinese(*other);
+    if (second_) second_->engine().expect_chinese(*other);
+  }
 
   // The lines in `regions` of `page`, stacked and read, with their boxes on the page: split between
   // the two readers, as evenly as the regions' `costs` allow, when there is a second one and two
@@ -175,6 +220,17 @@ class ReusingEngine final : public Engine {
                                                      const std::vector<std::uint64_t>& costs,
                                                      const imp::TextScale& scale) {
     assert(costs.size() == regions.size());
+    // Too many separate runs of text for one stack (a thousand or so): read in turns, each split
+    // between the readers as usual.
+    if (regions.size() > 1 && imp::stacked_height(regions, scale.margin()) > kTallestStack) {
+      const auto half = static_cast<std::ptrdiff_t>(regions.size() / 2);
+      auto lines = read_parts(page, {regions.begin(), regions.begin() + half}, {costs.begin(), costs.begin() + half}, scale);
+      if (!lines) return lines;
+      auto rest = read_parts(page, {regions.begin() + half, regions.end()}, {costs.begin() + half, costs.end()}, scale);
+      if (!rest) return rest;
+      for (Observation& line : *rest) imp::insert_in_reading_order(*lines, std::move(line));
+      return lines;
+    }
     const std::size_t cut = second_ ? imp::split_between(costs) : 0;
     const auto middle = regions.begin() + static_cast<std::ptrdiff_t>(cut == 0 ? regions.size() : cut);
     const std::vector<imp::PixelBox> mine(regions.begin(), middle);

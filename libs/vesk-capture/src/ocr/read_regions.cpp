@@ -378,13 +378,20 @@ bool mostly_inside(const Observation& line, const PixelBox& region, std::uint32_
   return 2 * w * h > std::uint64_t{box.right - box.left} * (box.bottom - box.top);
 }
 
+std::uint64_t stacked_height(const std::vector<PixelBox>& regions, std::uint32_t margin) {
+  std::uint64_t height = 0;
+  for (const PixelBox& r : regions) height += std::uint64_t{r.bottom - r.top} + 2 * std::uint64_t{margin};
+  return height;
+}
+
 void stack_regions(const CgImage& page, const std::vector<PixelBox>& regions, std::uint32_t margin, CgImage& out) {
-  std::uint32_t width = 0, height = 0;
+  std::uint32_t width = 0;
   for (const PixelBox& r : regions) {
     assert(!r.empty() && r.right <= page.width && r.bottom <= page.height);
     width = std::max(width, r.right - r.left + 2 * margin);
-    height += r.bottom - r.top + 2 * margin;
   }
+  assert(stacked_height(regions, margin) <= UINT32_MAX);
+  const auto height = static_cast<std::uint32_t>(stacked_height(regions, margin));
   out.width = width;
   out.height = height;
   out.bytes_per_row = std::size_t{width} * 4;
@@ -408,11 +415,11 @@ void stack_regions(const CgImage& page, const std::vector<PixelBox>& regions, st
 
 Observation placed_back(Observation line, const std::vector<PixelBox>& regions, std::uint32_t margin,
                         std::uint32_t width, std::uint32_t height) {
-  std::uint32_t stacked_width = 0, stacked_height = 0;
-  for (const PixelBox& r : regions)
-    stacked_width = std::max(stacked_width, r.right - r.left + 2 * margin), stacked_height += r.bottom - r.top + 2 * margin;
-  if (regions.empty() || stacked_height == 0 || width == 0 || height == 0) return line;
-  const double top = line.y * stacked_height, tall = line.h * stacked_height;
+  std::uint32_t stacked_width = 0;
+  for (const PixelBox& r : regions) stacked_width = std::max(stacked_width, r.right - r.left + 2 * margin);
+  const auto stacked = static_cast<double>(stacked_height(regions, margin));
+  if (regions.empty() || stacked == 0 || width == 0 || height == 0) return line;
+  const double top = line.y * stacked, tall = line.h * stacked;
   const double left = line.x * stacked_width, wide = line.w * stacked_width;
   const double middle = top + tall / 2;
   double start = 0;
@@ -424,7 +431,7 @@ Observation placed_back(Observation line, const std::vector<PixelBox>& regions, 
     }
     start += r.bottom - r.top + 2 * margin;
   }
-  if (at == &regions.back()) start = stacked_height - double(at->bottom - at->top + 2 * margin);
+  if (at == &regions.back()) start = stacked - double(at->bottom - at->top + 2 * margin);
   line.x = (left - margin + at->left) / width;
   line.y = (top - start - margin + at->top) / height;
   line.w = wide / width;

@@ -99,6 +99,9 @@ std::vector<std::uint64_t> areas_of(const std::vector<PixelBox>& regions);
 // Whether most of `line` lies inside `region` (its box on a page of `width` × `height` pixels).
 bool mostly_inside(const Observation& line, const PixelBox& region, std::uint32_t width, std::uint32_t height);
 
+// The height of the image `stack_regions` makes of `regions` and `margin`.
+std::uint64_t stacked_height(const std::vector<PixelBox>& regions, std::uint32_t margin);
+
 // The regions of `page` one under another, each inside `margin` pixels of its own background (what
 // stands around it on the page is left out), as one image as wide as the widest, in `out` (whose
 // memory is reused).

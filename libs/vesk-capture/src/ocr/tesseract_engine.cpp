@@ -51,6 +51,17 @@ class ScreenEngine final : public Engine {
       : english_(kEnglishLanguage, datapath), all_(kTesseractLanguages, datapath) {}
 
   void expect_chinese(bool mostly_chinese) override { chinese_screen_ = mostly_chinese; }
+  // English tells its own script from others: a line of another script costs it its confidence on
+  // the whole line, where a word cut at the end of a sample costs it only that word's. Clearly
+  // other: on a page half English, reading English first reads better for about as much.
+  std::optional<bool> clearly_other_script(const CgImage& samples) override {
+    const auto lines = english_.read(samples, Layout::block);
+    if (!lines || lines->empty()) return std::nullopt;
+    const auto other = static_cast<std::size_t>(std::count_if(lines->begin(), lines->end(), [](const ReadLine& l) {
+      return l.observation.confidence < kEnglishPlausible;
+    }));
+    return 4 * other >= 3 * lines->size();
+  }
   void expect_blocks(bool blocks) override { layout_ = blocks ? Layout::block : Layout::page; }
   // Lines stand where English's layout finds them, whatever their script.
   std::optional<std::vector<Observation>> find_lines(const CgImage& image) override { return english_.find_lines(image); }

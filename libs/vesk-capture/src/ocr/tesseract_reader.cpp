@@ -61,6 +61,23 @@ struct ClearOnExit {
   ~ClearOnExit() { api->Clear(); }
 };
 
+// While alive, Tesseract's layout finds no tables; its setting comes back afterwards.
+class WithoutTables {
+ public:
+  explicit WithoutTables(tesseract::TessBaseAPI* api) : api_(api) {
+    api_->GetBoolVariable(kVariable, &saved_);
+    api_->SetVariable(kVariable, "0");
+  }
+  ~WithoutTables() { api_->SetVariable(kVariable, saved_ ? "1" : "0"); }
+  WithoutTables(const WithoutTables&) = delete;
+  WithoutTables& operator=(const WithoutTables&) = delete;
+
+ private:
+  static constexpr const char* kVariable = "textord_tabfind_find_tables";
+  tesseract::TessBaseAPI* api_;
+  bool saved_ = true;
+};
+
 struct TextDelete {
   void operator()(char* text) const noexcept { delete[] text; }
 };
@@ -240,6 +257,9 @@ std::optional<std::vector<Observation>> TesseractReader::find_lines(const stream
   const int height = static_cast<int>(image.height);
   set_image(image, Layout::page);
   const ClearOnExit clear{api_.get()};
+  // Where lines stand is all that is asked: finding tables among them is half the cost of a busy
+  // screen's layout, and makes fewer, larger lines of a table's rows.
+  const WithoutTables without_tables{api_.get()};
   std::vector<Observation> out;
   // No layout means nothing on the page to lay out.
   std::unique_ptr<tesseract::PageIterator> it(api_->AnalyseLayout());

@@ -37,8 +37,8 @@ class TesseractReader {
   std::optional<std::vector<ReadLine>> read(const stream::imp::CgImage& image, Layout layout = Layout::page);
 
   // Where the lines of the image laid out as a page stand (no text), found without recognising
-  // them: a fifth or so of what reading costs. Nothing for an unreadable image or when the models
-  // cannot load.
+  // them and without looking for tables (each row of one is a line): a small part of what reading
+  // costs. Nothing for an unreadable image or when the models cannot load.
   std::optional<std::vector<Observation>> find_lines(const stream::imp::CgImage& image);
 
  private:
